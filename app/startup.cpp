@@ -1,0 +1,44 @@
+#include "app/startup.h"
+
+#include "app/checkclient.h"
+#include "app/p_flash.h"
+#include "batch/p_progress.h"
+#include "ui/dialogs.h"
+#include "ui/p_about.h"
+#include "ui/p_main.h"
+#include "ui/velmora_icon.h"
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+int runStartup(QApplication& app, Dialogs& dialogs)
+{
+    auto flash = std::make_unique<Tflash>();
+    flash->show();
+    flash->repaint();
+
+    std::string clienterror;
+    if (!checkclient(clienterror)) {
+        // The title is not set yet, so the message carries the platform's default caption.
+        dialogs.message(nullptr, QCoreApplication::applicationName(),
+                        QStringLiteral("Client program error! ") +
+                            QString::fromLocal8Bit(clienterror),
+                        MessageIcon::none);
+        return 0;
+    }
+
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setWindowIcon(QIcon(velmoraIcon(64)));
+    auto main = std::make_unique<Tmain>(dialogs);
+    auto progress = std::make_unique<Tprogress>(main.get());
+    auto about = std::make_unique<Tabout>(main.get());
+    flash.reset();
+    main->show();
+    return app.exec();
+}
+
+} // namespace velmora

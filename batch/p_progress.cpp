@@ -1,0 +1,10 @@
+#include "batch/p_progress.h"
+
+namespace velmora {
+
+Tprogress::Tprogress(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("progress"));
+}
+
+} // namespace velmora

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// The directory that stands in for the Windows directory: WINDIR when it is set and not empty,
+// otherwise the directory fixed when the program was built.
+std::string windowsDirectory();
+
+// Where the encoder lives. Computed afresh on every call; whether the file exists is left to the
+// process start, so a missing encoder shows up as a failed start.
+std::string clientpath();
+
+} // namespace velmora

@@ -1,0 +1,123 @@
+#include "encoder/runclient.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+// Ends and reaps the child on every way out of a run, so that no process outlives the call.
+class ChildRelease {
+public:
+    explicit ChildRelease(QProcess& process) : process_(process) {}
+    ~ChildRelease() { release(); }
+    ChildRelease(const ChildRelease&) = delete;
+    ChildRelease& operator=(const ChildRelease&) = delete;
+
+    void release()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(-1);
+        }
+    }
+
+private:
+    QProcess& process_;
+};
+
+// Qt reports a failed pipe creation as a failed start; its message names the pipe.
+bool pipeCreationFailed(const QProcess& process)
+{
+    const QString message = process.errorString();
+    return message.startsWith(QLatin1String("pipe:")) ||
+           message.contains(QLatin1String("create pipe"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
+               std::string& code)
+{
+    if (command.args.empty()) {
+        code = codes.start;
+        return false;
+    }
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // The encoder must not read our standard input (ffmpeg takes keys from it).
+    process.setStandardInputFile(QProcess::nullDevice());
+    bool readFailed = false;
+    QObject::connect(&process, &QProcess::errorOccurred, &process,
+                     [&readFailed](QProcess::ProcessError error) {
+                         if (error == QProcess::ReadError)
+                             readFailed = true;
+                     });
+
+    QStringList arguments;
+    for (std::size_t i = 1; i < command.args.size(); ++i)
+        arguments << QString::fromLocal8Bit(command.args[i]);
+
+    ChildRelease release(process);
+    process.start(QFile::decodeName(QByteArray::fromStdString(command.args.front())), arguments,
+                  QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1)) {
+        code = pipeCreationFailed(process) ? codes.pipe : codes.start;
+        return false;
+    }
+
+    if (hooks.start)
+        hooks.start();
+
+    RunState state{false, false, code};
+    char buffer[chunkSize];
+    for (;;) {
+        if (hooks.stop) {
+            bool stoppedResult = false;
+            if (hooks.stop(stoppedResult)) {
+                release.release();
+                return stoppedResult;
+            }
+        }
+
+        if (process.bytesAvailable() > 0) {
+            const qint64 count = process.read(buffer, chunkSize);
+            if (count < 0) {
+                code = codes.read;
+                return false;
+            }
+            const std::string chunk(buffer, ::strnlen(buffer, static_cast<std::size_t>(count)));
+            if (hooks.chunk)
+                hooks.chunk(chunk, state);
+            if (state.endRun)
+                return state.result;
+            QCoreApplication::processEvents();
+            continue;
+        }
+
+        if (readFailed) {
+            code = codes.read;
+            return false;
+        }
+
+        // Qt hands over every byte the child wrote before it reports the child's end, so an
+        // ended child with nothing buffered means the output is complete.
+        if (process.state() == QProcess::NotRunning) {
+            if (hooks.end)
+                hooks.end(state);
+            return state.result;
+        }
+
+        // Nothing to read and the child still runs: sleep in the event loop until something
+        // happens (output, the child's end, a click) instead of spinning.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "encoder/command.h"
+
+#include <functional>
+#include <string>
+
+namespace velmora {
+
+// What a chunk or end hook may change about the run it belongs to.
+struct RunState {
+    bool result = false;
+    bool endRun = false; // set by the chunk hook to end the run at once
+    std::string& code;
+};
+
+// The caller's part of a captured run. Every hook is optional.
+struct RunHooks {
+    std::function<void()> start;
+    // Asked at the top of every pass. Returning true stops the run: the child is terminated and
+    // runclient returns what the hook left in `result`.
+    std::function<bool(bool& result)> stop;
+    std::function<void(const std::string& chunk, RunState& state)> chunk;
+    std::function<void(RunState& state)> end;
+};
+
+// The caller's codes for the four failure points.
+struct RunCodes {
+    std::string pipe;  // 1: the channel to the child cannot be created
+    std::string start; // 2: the child cannot be started
+    std::string peek;  // 3: asking for pending output fails
+    std::string read;  // 4: reading the output fails
+};
+
+// The largest chunk handed to the chunk hook.
+inline constexpr int chunkSize = 512;
+
+// Runs the command as a child whose standard output and standard error form one stream, hands
+// every chunk of it (at most chunkSize bytes, cut at its first zero byte) to the hooks, and keeps
+// the GUI responsive meanwhile. The child is ended and reaped on every way out, including an
+// exception from a hook, which then passes on to the caller.
+bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
+               std::string& code);
+
+} // namespace velmora

@@ -1,0 +1,105 @@
+// A stand-in for the encoder that tests install as client.exe. It follows the script found beside
+// it (its own path as started, plus ".script"), one command a line:
+//   out TEXT          write TEXT to standard output (escapes: \n \r \t \0 \\ \xHH)
+//   err TEXT          the same on standard error
+//   repeat N TEXT     write TEXT N times to standard output, in one go
+//   sleep MS          pause
+//   args              write every argument on a line of its own, as "[argument]"
+//   pidfile PATH      write the process id to PATH
+//   touch PATH        create PATH (a signal to the test)
+//   waitfile PATH     pause until PATH exists
+//   hang              never end
+//   exit N            end with status N (the default at the end of the script is 0)
+// Without a script it behaves as "exit 3".
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string unescape(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        switch (c) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case '0': out += '\0'; break;
+        case 'x':
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void writeAll(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n <= 0)
+            std::exit(9);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void pause(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    std::ifstream script(std::string(argv[0]) + ".script");
+    if (!script)
+        return 3;
+    std::string line;
+    while (std::getline(script, line)) {
+        const auto space = line.find(' ');
+        const std::string verb = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (verb == "out") {
+            writeAll(1, unescape(rest));
+        } else if (verb == "err") {
+            writeAll(2, unescape(rest));
+        } else if (verb == "repeat") {
+            const auto gap = rest.find(' ');
+            const long times = std::stol(rest.substr(0, gap));
+            const std::string unit = unescape(rest.substr(gap + 1));
+            std::string all;
+            for (long i = 0; i < times; ++i)
+                all += unit;
+            writeAll(1, all);
+        } else if (verb == "sleep") {
+            pause(std::stol(rest));
+        } else if (verb == "args") {
+            for (int i = 1; i < argc; ++i)
+                writeAll(1, std::string("[") + argv[i] + "]\n");
+        } else if (verb == "pidfile") {
+            std::ofstream(rest) << ::getpid() << '\n';
+        } else if (verb == "touch") {
+            std::ofstream{rest};
+        } else if (verb == "waitfile") {
+            while (::access(rest.c_str(), F_OK) != 0)
+                pause(5);
+        } else if (verb == "hang") {
+            for (;;)
+                pause(1000);
+        } else if (verb == "exit") {
+            return std::atoi(rest.c_str());
+        }
+    }
+    return 0;
+}

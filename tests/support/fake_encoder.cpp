@@ -1,0 +1,100 @@
+#include "tests/support/fake_encoder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace velmora::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void setWindir(bool had, const std::string& value)
+{
+    if (had)
+        ::setenv("WINDIR", value.c_str(), 1);
+    else
+        ::unsetenv("WINDIR");
+}
+
+} // namespace
+
+WindirOverride::WindirOverride(const std::string& value)
+{
+    if (const char* old = std::getenv("WINDIR")) {
+        had_ = true;
+        previous_ = old;
+    }
+    ::setenv("WINDIR", value.c_str(), 1);
+}
+
+WindirOverride::~WindirOverride() { setWindir(had_, previous_); }
+
+FakeEncoder::FakeEncoder(const std::string& script)
+{
+    if (!root_.isValid())
+        throw std::runtime_error("no temporary directory");
+    fs::create_directories(fs::path(dir()) / "servicemirk927");
+    fs::create_symlink(VELMORA_FAKE_CLIENT, clientPath());
+    setScript(script);
+    if (const char* old = std::getenv("WINDIR")) {
+        hadWindir_ = true;
+        previousWindir_ = old;
+    }
+    ::setenv("WINDIR", dir().c_str(), 1);
+}
+
+FakeEncoder::~FakeEncoder() { setWindir(hadWindir_, previousWindir_); }
+
+void FakeEncoder::setScript(const std::string& script)
+{
+    std::ofstream(clientPath() + ".script", std::ios::trunc) << script;
+}
+
+std::string FakeEncoder::dir() const { return root_.path().toStdString() + "/windows"; }
+
+std::string FakeEncoder::clientPath() const { return dir() + "/servicemirk927/client.exe"; }
+
+std::string FakeEncoder::file(const std::string& name) const
+{
+    return root_.path().toStdString() + "/" + name;
+}
+
+int childProcessCount()
+{
+    const std::string self = std::to_string(::getpid());
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!stat || !std::getline(stat, line))
+            continue;
+        // Fields after the command name (which is in parentheses): state, parent id, ...
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (parent == self)
+            ++count;
+    }
+    return count;
+}
+
+int openDescriptorCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+} // namespace velmora::test

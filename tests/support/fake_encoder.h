@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace velmora::test {
+
+// Installs our fake encoder as <temporary windows directory>/servicemirk927/client.exe with the
+// given script, and points WINDIR there for the object's lifetime.
+class FakeEncoder {
+public:
+    explicit FakeEncoder(const std::string& script);
+    ~FakeEncoder();
+    FakeEncoder(const FakeEncoder&) = delete;
+    FakeEncoder& operator=(const FakeEncoder&) = delete;
+
+    void setScript(const std::string& script);
+    std::string dir() const; // the windows directory
+    std::string clientPath() const;
+    std::string file(const std::string& name) const; // a path inside the temporary directory
+
+private:
+    QTemporaryDir root_;
+    std::string previousWindir_;
+    bool hadWindir_ = false;
+};
+
+// Points WINDIR at a directory for the object's lifetime.
+class WindirOverride {
+public:
+    explicit WindirOverride(const std::string& value);
+    ~WindirOverride();
+    WindirOverride(const WindirOverride&) = delete;
+    WindirOverride& operator=(const WindirOverride&) = delete;
+
+private:
+    std::string previous_;
+    bool had_ = false;
+};
+
+// Live child processes of this process (zombies included) and its open file descriptors.
+int childProcessCount();
+int openDescriptorCount();
+
+} // namespace velmora::test

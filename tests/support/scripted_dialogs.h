@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/dialogs.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velmora::test {
+
+// Records every question the program asks a person and answers from a script.
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Message {
+        QWidget* owner;
+        QString caption;
+        QString text;
+        MessageIcon icon;
+    };
+    struct FolderRequest {
+        QString title;
+        QString initial;
+    };
+
+    std::vector<Message> messages;
+    std::vector<QString> fileFilters;
+    std::vector<FolderRequest> folderRequests;
+
+    // Answers, taken in order; an empty queue means the person cancels.
+    std::deque<std::optional<QStringList>> fileAnswers;
+    std::deque<std::optional<QString>> folderAnswers;
+    // Runs while a message is on screen (the program waits for it to be dismissed).
+    std::function<void(const Message&)> onMessage;
+
+    void message(QWidget* owner, const QString& caption, const QString& text,
+                 MessageIcon icon) override
+    {
+        messages.push_back({owner, caption, text, icon});
+        if (onMessage)
+            onMessage(messages.back());
+    }
+
+    std::optional<QStringList> openFiles(QWidget*, const QString& filter) override
+    {
+        fileFilters.push_back(filter);
+        if (fileAnswers.empty())
+            return std::nullopt;
+        std::optional<QStringList> answer;
+        answer.swap(fileAnswers.front());
+        fileAnswers.pop_front();
+        return answer;
+    }
+
+    std::optional<QString> chooseFolder(QWidget*, const QString& title,
+                                        const QString& initial) override
+    {
+        folderRequests.push_back({title, initial});
+        if (folderAnswers.empty())
+            return std::nullopt;
+        std::optional<QString> answer;
+        answer.swap(folderAnswers.front());
+        folderAnswers.pop_front();
+        return answer;
+    }
+};
+
+} // namespace velmora::test

@@ -1,0 +1,251 @@
+#include "encoder/clientpath.h"
+#include "encoder/runclient.h"
+#include "tests/support/fake_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using namespace velmora;
+using velmora::test::FakeEncoder;
+
+namespace {
+
+const RunCodes codes{"c1", "c2", "c3", "c4"};
+
+// Runs the encoder at clientpath() with arguments and records what the hooks saw.
+struct Recorder {
+    std::vector<std::string> events; // "start", "chunk", "end", "stop"
+    std::vector<std::string> chunks;
+    std::string code = "untouched";
+    bool result = false;
+    std::function<bool(bool&)> stop;
+    std::function<void(const std::string&, RunState&)> onChunk;
+
+    bool run(std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), clientpath());
+        RunHooks hooks;
+        hooks.start = [this] { events.push_back("start"); };
+        if (stop)
+            hooks.stop = [this](bool& r) {
+                const bool s = stop(r);
+                if (s)
+                    events.push_back("stop");
+                return s;
+            };
+        hooks.chunk = [this](const std::string& chunk, RunState& state) {
+            events.push_back("chunk");
+            chunks.push_back(chunk);
+            if (onChunk)
+                onChunk(chunk, state);
+        };
+        hooks.end = [this](RunState& state) {
+            events.push_back("end");
+            state.result = true;
+        };
+        result = runclient(Command{args, ""}, hooks, codes, code);
+        return result;
+    }
+
+    std::string all() const
+    {
+        std::string text;
+        for (const auto& c : chunks)
+            text += c;
+        return text;
+    }
+};
+
+} // namespace
+
+TEST(RunClient, EncoderThatCannotBeStartedGivesTheStartCode)
+{
+    FakeEncoder fake("exit 0\n");
+    const std::string client = fake.clientPath();
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases{
+        {"missing", [&] { std::filesystem::remove(client); }},
+        {"a directory", [&] { std::filesystem::create_directory(client); }},
+        {"not executable",
+         [&] {
+             std::ofstream(client) << "#!/bin/sh\necho ffmpeg version\n";
+             ::chmod(client.c_str(), 0644);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(client);
+        c.prepare();
+        Recorder rec;
+        EXPECT_FALSE(rec.run());
+        EXPECT_EQ(rec.code, "c2");
+        EXPECT_TRUE(rec.events.empty()) << "no hook runs when the start fails";
+    }
+
+    velmora::test::WindirOverride nowhere("/nonexistent/velmora-windows");
+    Recorder rec;
+    EXPECT_FALSE(rec.run());
+    EXPECT_EQ(rec.code, "c2");
+}
+
+TEST(RunClient, SilentChildRunsEndHandlingOnceAndNoChunkHandling)
+{
+    FakeEncoder fake("sleep 50\nexit 1\n");
+    Recorder rec;
+    EXPECT_TRUE(rec.run());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"start", "end"}));
+    EXPECT_EQ(rec.code, "untouched");
+}
+
+TEST(RunClient, OutputWrittenJustBeforeTheEndComesBeforeTheEndHandling)
+{
+    FakeEncoder fake("out last words\nexit 0\n");
+    Recorder rec;
+    rec.run();
+    ASSERT_EQ(rec.events.back(), "end");
+    EXPECT_EQ(rec.all(), "last words");
+    EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "end"), 1);
+}
+
+TEST(RunClient, OutputAndErrorsFormOneStreamInChunksOfAtMost512Bytes)
+{
+    FakeEncoder fake("out first;\nerr second;\nrepeat 3000 x\nerr -tail\n");
+    Recorder rec;
+    rec.run();
+    for (const auto& chunk : rec.chunks)
+        EXPECT_LE(chunk.size(), 512u);
+    EXPECT_EQ(rec.all(), "first;second;" + std::string(3000, 'x') + "-tail");
+}
+
+TEST(RunClient, ZeroByteCutsItsChunk)
+{
+    FakeEncoder fake("out ab\\0cd\nsleep 100\nout ef\n");
+    Recorder rec;
+    rec.run();
+    EXPECT_EQ(rec.chunks, (std::vector<std::string>{"ab", "ef"}));
+}
+
+TEST(RunClient, ArgumentsReachTheChildUnchangedWithoutAShell)
+{
+    FakeEncoder fake("args\n");
+    Recorder rec;
+    rec.run({"-i", "/tmp/a b/\"q\" $HOME; rm -rf x", "*"});
+    EXPECT_EQ(rec.all(), "[-i]\n[/tmp/a b/\"q\" $HOME; rm -rf x]\n[*]\n");
+}
+
+TEST(RunClient, StopBeforeTheFirstPassReadsNothingAndEndsTheChild)
+{
+    FakeEncoder fake("out never read\nhang\n");
+    const int children = velmora::test::childProcessCount();
+    Recorder rec;
+    rec.stop = [](bool& result) {
+        result = false;
+        return true;
+    };
+    EXPECT_FALSE(rec.run());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"start", "stop"}));
+    EXPECT_EQ(rec.code, "untouched");
+    EXPECT_EQ(velmora::test::childProcessCount(), children);
+}
+
+TEST(RunClient, StopDuringTheRunGivesTheStopResultAndKeepsTheCode)
+{
+    FakeEncoder fake("out tick\nhang\n");
+    const int children = velmora::test::childProcessCount();
+    Recorder rec;
+    bool seen = false;
+    rec.onChunk = [&](const std::string&, RunState&) { seen = true; };
+    rec.stop = [&](bool& result) {
+        result = true;
+        return seen;
+    };
+    EXPECT_TRUE(rec.run());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"start", "chunk", "stop"}));
+    EXPECT_EQ(rec.code, "untouched");
+    EXPECT_EQ(velmora::test::childProcessCount(), children);
+}
+
+TEST(RunClient, StopSeesAFlagSetByAnEventWhileTheChildIsQuiet)
+{
+    // The Cancel button's path: the flag is set from the event loop while runclient waits.
+    FakeEncoder fake("hang\n");
+    bool flag = false;
+    QTimer::singleShot(100, [&] { flag = true; });
+    Recorder rec;
+    rec.stop = [&](bool& result) {
+        result = false;
+        return flag;
+    };
+    EXPECT_FALSE(rec.run());
+    EXPECT_EQ(rec.events.back(), "stop");
+}
+
+TEST(RunClient, ChunkHandlingThatEndsTheRunEndsARunningChild)
+{
+    FakeEncoder fake("out go\nhang\n");
+    const int children = velmora::test::childProcessCount();
+    Recorder rec;
+    rec.onChunk = [](const std::string&, RunState& state) {
+        state.result = true;
+        state.endRun = true;
+    };
+    EXPECT_TRUE(rec.run());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"start", "chunk"}));
+    EXPECT_EQ(velmora::test::childProcessCount(), children);
+}
+
+TEST(RunClient, HookThatThrowsStillReleasesEverything)
+{
+    FakeEncoder fake("out boom\nhang\n");
+    const int children = velmora::test::childProcessCount();
+    const int descriptors = velmora::test::openDescriptorCount();
+    Recorder rec;
+    rec.onChunk = [](const std::string&, RunState&) { throw std::runtime_error("hook failed"); };
+    EXPECT_THROW(rec.run(), std::runtime_error);
+    EXPECT_EQ(velmora::test::childProcessCount(), children);
+    EXPECT_EQ(velmora::test::openDescriptorCount(), descriptors);
+}
+
+TEST(RunClient, MegabytesOfOutputArriveWhole)
+{
+    FakeEncoder fake("repeat 400000 0123456789\nout END\n");
+    std::size_t total = 0;
+    std::string tail;
+    Recorder rec;
+    rec.onChunk = [&](const std::string& chunk, RunState&) {
+        total += chunk.size();
+        tail = chunk;
+    };
+    rec.run();
+    rec.chunks.clear();
+    EXPECT_EQ(total, 4000003u);
+    EXPECT_EQ(tail.substr(tail.size() - 3), "END");
+}
+
+TEST(RunClient, ThousandsOfRunsLeaveNoDescriptorsAndNoChildren)
+{
+    FakeEncoder fake("out ok\n");
+    // Warm up once so that lazily created process machinery is not counted as a leak.
+    Recorder().run();
+    const int children = velmora::test::childProcessCount();
+    const int descriptors = velmora::test::openDescriptorCount();
+    for (int i = 0; i < 2000; ++i) {
+        Recorder rec;
+        rec.run();
+        ASSERT_EQ(rec.all(), "ok") << "run " << i;
+    }
+    EXPECT_EQ(velmora::test::childProcessCount(), children);
+    EXPECT_EQ(velmora::test::openDescriptorCount(), descriptors);
+}
