@@ -1,10 +1,59 @@
 #include "batch/p_progress.h"
 
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
 namespace velmora {
 
-Tprogress::Tprogress(QWidget* parent) : QDialog(parent)
+Tprogress::Tprogress(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      Label2(new QLabel(this)), Label1(new QLabel(this)), Gauge1(new QProgressBar(this)),
+      Button1(new QPushButton(QStringLiteral("Cancel"), this)), timer_do(new QTimer(this))
 {
     setObjectName(QStringLiteral("progress"));
+    setWindowTitle(QString());
+    setFixedSize(344, 109);
+    setFont(QFont(QStringLiteral("Verdana"), 8));
+
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(10, 6, 326, 16);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(10, 27, 326, 16);
+
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setGeometry(11, 48, 325, 19);
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    Gauge1->setTextVisible(true);
+    Gauge1->setAlignment(Qt::AlignCenter);
+    Gauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: "
+                                         "white; color: black; }"
+                                         "QProgressBar::chunk { background: #00c000; }"));
+
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(135, 73, 89, 28);
+    Button1->setFocus();
+
+    timer_do->setObjectName(QStringLiteral("timer_do"));
+    timer_do->setInterval(2);
+    timer_do->setSingleShot(false);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
 }
+
+void Tprogress::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tprogress::FormShow() { timer_do->start(); }
 
 } // namespace velmora

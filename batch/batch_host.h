@@ -1,0 +1,23 @@
+#pragma once
+
+#include "batch/job_settings.h"
+
+#include <string>
+
+class QLineEdit;
+
+namespace velmora {
+
+// What the batch needs of the main window: its file list, its settings, the probe's text field
+// edit1, the stop request and the completion timer. The main window implements it.
+class BatchHost : public JobSettings {
+public:
+    virtual int rowCount() const = 0;
+    virtual std::string rowText(int row) const = 0; // the file's full path
+    virtual QLineEdit& edit1() = 0;
+    virtual bool stopflag() const = 0;
+    virtual void setStopflag(bool value) = 0;
+    virtual void enableEndTimer() = 0; // Timer_endmsg
+};
+
+} // namespace velmora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// The seven modes, in the order in which the command builder tests them.
+enum class Mode { begin, end, beginend, all, begin2, end2, all2 };
+
+// The job's settings as the main window's controls hold them at this moment. The conversion reads
+// them when it builds a command and never keeps a copy.
+class JobSettings {
+public:
+    virtual ~JobSettings() = default;
+
+    virtual Mode mode() const = 0;
+    virtual std::string ed_2option() const = 0;   // minimum non-silence duration, seconds
+    virtual std::string ed_5option() const = 0;   // maximum silence kept, seconds
+    virtual std::string ed_beginsec() const = 0;  // silence added at the beginning (begin2)
+    virtual std::string ed_endsec() const = 0;    // silence added at the end (end2)
+    virtual std::string ed_beginsec2() const = 0; // beginning, for all2
+    virtual std::string ed_endsec2() const = 0;   // end, for all2
+    virtual bool formatConverting() const = 0;    // cbk_audioformatconverting
+    virtual std::string audioFormat() const = 0;  // selected item of cb_audioformat, e.g. "*.MP3"
+    virtual std::string outputfolder() const = 0;
+};
+
+// Plain values, for tests and benchmarks.
+struct JobValues final : JobSettings {
+    Mode mode_ = Mode::all;
+    std::string d = "0.01", k = "0.00", beginsec = "1.000", endsec = "1.000",
+                beginsec2 = "1.000", endsec2 = "1.000";
+    bool converting = false;
+    std::string format = "*.WAV";
+    std::string folder;
+
+    Mode mode() const override { return mode_; }
+    std::string ed_2option() const override { return d; }
+    std::string ed_5option() const override { return k; }
+    std::string ed_beginsec() const override { return beginsec; }
+    std::string ed_endsec() const override { return endsec; }
+    std::string ed_beginsec2() const override { return beginsec2; }
+    std::string ed_endsec2() const override { return endsec2; }
+    bool formatConverting() const override { return converting; }
+    std::string audioFormat() const override { return format; }
+    std::string outputfolder() const override { return folder; }
+};
+
+} // namespace velmora
