@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstring>
 
 namespace velmora {
@@ -31,12 +32,16 @@ private:
     QProcess& process_;
 };
 
-// Qt reports a failed pipe creation as a failed start; its message names the pipe.
-bool pipeCreationFailed(const QProcess& process)
+// Qt reports every failed start alike; its message tells whether the channel to the child could
+// not be set up (no descriptors left, a pipe or redirection refused) or the program itself could
+// not be started.
+bool channelCreationFailed(const QProcess& process)
 {
     const QString message = process.errorString();
-    return message.startsWith(QLatin1String("pipe:")) ||
-           message.contains(QLatin1String("create pipe"), Qt::CaseInsensitive);
+    return message.contains(QLatin1String("pipe"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("redirection"), Qt::CaseInsensitive) ||
+           message.contains(QString::fromLocal8Bit(std::strerror(EMFILE))) ||
+           message.contains(QString::fromLocal8Bit(std::strerror(ENFILE)));
 }
 
 } // namespace
@@ -68,7 +73,7 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
     process.start(QFile::decodeName(QByteArray::fromStdString(command.args.front())), arguments,
                   QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
-        code = pipeCreationFailed(process) ? codes.pipe : codes.start;
+        code = channelCreationFailed(process) ? codes.pipe : codes.start;
         return false;
     }
 
