@@ -75,8 +75,10 @@ QPixmap splashPicture()
     line.setPixelSize(13);
     painter.setFont(line);
     painter.setPen(QColor(0x3a, 0x4a, 0x58));
-    painter.drawText(QRectF(148, 122, 220, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("Silence out, silence in.\nBatch audio trimming and padding."));
+    painter.drawText(QRectF(148, 124, 226, 20), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("Silence out, silence in."));
+    painter.drawText(QRectF(148, 144, 226, 20), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("Version 1.1.9"));
     return pixmap;
 }
 
