@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev ffmpeg
-          libgtest-dev libgmock-dev xvfb xauth dpkg-dev file)
+          libgtest-dev libgmock-dev xvfb xauth dpkg-dev file desktop-file-utils)
 
 missing=()
 for p in "${packages[@]}"; do
