@@ -5,7 +5,8 @@
 namespace velmora {
 
 // The directory that stands in for the Windows directory: WINDIR when it is set and not empty,
-// otherwise the directory fixed when the program was built.
+// otherwise the directory fixed when the program was built. A relative fixed directory (that of an
+// installed program) is taken from the directory of the program's executable.
 std::string windowsDirectory();
 
 // Where the encoder lives. Computed afresh on every call; whether the file exists is left to the

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev ffmpeg
-          libgtest-dev libgmock-dev xvfb xauth dpkg-dev file fonts-dejavu-core)
+          libgtest-dev libgmock-dev xvfb xauth dpkg-dev file fonts-dejavu-core
+          desktop-file-utils)
 
 missing=()
 for p in "${packages[@]}"; do

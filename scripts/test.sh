@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Velmora and runs every test through CTest: once in a normal
-# build and once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build and once with AddressSanitizer and UndefinedBehaviorSanitizer. The normal build's tests
+# also install the program and build its Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -9,6 +10,15 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# As root (so in CI), the Debian package also goes into this system through apt-get, is started
+# from the PATH and is removed again.
+if [ "$(id -u)" -eq 0 ]; then
+    rm -rf build/package
+    cpack -G DEB --config build/CPackConfig.cmake -B build/package
+    tests/install/check_system_install.sh build/package/velmora_*.deb \
+        build/tests/install/libstartup_observer.so
+fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 cmake --build build-asan -j "$jobs"

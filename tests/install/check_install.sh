@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix with `cmake --install` and checks what a desktop
+# finds there, then starts the installed program headless: it must pass its start-up check with
+# its own encoder link, wherever the prefix is.
+# usage: check_install.sh <build dir> <source dir> <observer library> <encoder> <bin dir>
+#                         <data dir> <windows dir>   (the last three relative to the prefix)
+set -uo pipefail
+build=$1 source=$2 observer=$3 encoder=$4 bindir=$5 datadir=$6 windir=$7
+. "$(dirname "$0")/lib.sh"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+    cat "$tmp/install.log" >&2
+    fail "cmake --install"
+    finish
+fi
+
+program=$prefix/$bindir/velmora
+link=$prefix/$windir/servicemirk927/client.exe
+share=$prefix/$datadir
+expect "the program is installed" test -x "$program"
+expect "the encoder link is a link" test -L "$link"
+expect "the encoder link points at $encoder" test "$(readlink "$link")" = "$encoder"
+expect "the encoder link leads to the system's ffmpeg" same_file "$link" "$(command -v ffmpeg)"
+expect "the help page" cmp -s "$source/help/index.html" "$share/velmora/help/index.html"
+expect "the help page where the program looks for it" \
+    test -f "$(dirname "$program")/../share/velmora/help/index.html"
+expect "the desktop entry" cmp -s "$source/packaging/velmora.desktop" \
+    "$share/applications/velmora.desktop"
+expect "the desktop entry is valid" desktop-file-validate "$share/applications/velmora.desktop"
+expect "the scalable icon" cmp -s "$source/packaging/velmora.svg" \
+    "$share/icons/hicolor/scalable/apps/velmora.svg"
+for size in 16 32 48 64 128 256; do
+    expect "the ${size}x$size icon" png_of_size "$share/icons/hicolor/${size}x$size/apps/velmora.png" "$size"
+done
+
+expect "the build tree's program starts with no set-up" starts_main "$build/app/velmora" -u WINDIR
+expect "the installed program starts with its own encoder" starts_main "$program" -u WINDIR
+mkdir "$tmp/empty"
+expect "WINDIR still comes first" fails_check "$program" WINDIR="$tmp/empty"
+
+# Moved elsewhere, the installation still finds its encoder; without its link it fails, so the
+# encoder it found was its own and not the build tree's.
+mv "$prefix" "$tmp/moved"
+program=$tmp/moved/$bindir/velmora
+expect "a moved installation starts" starts_main "$program" -u WINDIR
+rm "$tmp/moved/$windir/servicemirk927/client.exe"
+expect "without its link the installed program fails its check" fails_check "$program" -u WINDIR
+
+finish

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack and checks its control fields and contents, then unpacks
+# it into a temporary directory and starts the program from there headless.
+# usage: check_package.sh <build dir> <observer library> <version> <windows dir>
+#        (the windows directory relative to the install prefix)
+set -uo pipefail
+build=$1 observer=$2 version=$3 windir=$4
+. "$(dirname "$0")/lib.sh"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1; then
+    cat "$tmp/cpack.log" >&2
+    fail "cpack -G DEB"
+    finish
+fi
+debs=("$tmp"/velmora_*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    ls -l "$tmp" >&2
+    fail "one package named velmora_*.deb"
+    finish
+fi
+deb=${debs[0]}
+echo "built $(basename "$deb")"
+dpkg-deb --info "$deb"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+expect "Package: velmora" test "$(field Package)" = velmora
+expect "Version: $version" test "$(field Version)" = "$version"
+expect "Architecture: the machine's" test "$(field Architecture)" = "$(dpkg --print-architecture)"
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ *(.*//')
+for needed in ffmpeg libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+    expect "Depends names $needed" grep -qx "$needed" <<<"$depends"
+done
+# The encoder link must not drag ffmpeg's own libraries into the list: ffmpeg brings them.
+no_ffmpeg_libraries() { ! grep -q '^libav\|^libsw' <<<"$depends"; }
+expect "Depends names no ffmpeg library" no_ffmpeg_libraries
+
+contents=$(dpkg-deb --contents "$deb")
+printf '%s\n' "$contents"
+# The file names (with " -> target" for links), without mode, owner, size and date.
+names=$(awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' <<<"$contents")
+has() { grep -qxF -- "$1" <<<"$names"; }
+for path in "./usr/bin/velmora" \
+    "./usr/$windir/servicemirk927/client.exe -> /usr/bin/ffmpeg" \
+    "./usr/share/velmora/help/index.html" \
+    "./usr/share/applications/velmora.desktop" \
+    "./usr/share/icons/hicolor/scalable/apps/velmora.svg" \
+    ./usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/velmora.png; do
+    expect "contains $path" has "$path"
+done
+
+dpkg-deb --extract "$deb" "$tmp/root"
+expect "the unpacked program starts with its own encoder" \
+    starts_main "$tmp/root/usr/bin/velmora" -u WINDIR
+
+finish

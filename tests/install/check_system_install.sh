@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# As root: installs the Debian package into this system with apt-get, starts `velmora` from the
+# PATH headless, and removes the package again.
+# usage: check_system_install.sh <package file> <observer library>
+set -uo pipefail
+deb=$(readlink -f "$1") observer=$2
+. "$(dirname "$0")/lib.sh"
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "check_system_install.sh must run as root" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+if ! apt-get install -y -q "$deb"; then
+    fail "apt-get install $deb"
+    finish
+fi
+expect "velmora is on the PATH" test "$(command -v velmora)" = /usr/bin/velmora
+expect "the installed velmora starts with its encoder" starts_main velmora -u WINDIR
+expect "apt-get remove velmora" apt-get remove -y -q velmora
+expect "the program is gone" test ! -e /usr/bin/velmora
+expect "the encoder link is gone" test ! -e /usr/lib/velmora
+
+finish

@@ -1,0 +1,72 @@
+# Helpers shared by the installation checks. The caller sets `observer` to the start-up observer
+# library before calling `observed`.
+
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# expect <what> <command...>: runs the command as a check.
+expect() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        fail "$what"
+    fi
+}
+
+# observed <program> [env arguments...]: starts the program headless with the start-up observer
+# and prints what the observer saw ('main window "<title>"' or 'message "<text>"'). Returns non-zero,
+# with the program's output on standard error, when nothing was seen or the program did not end
+# with status 0.
+observed() {
+    local program=$1
+    shift
+    local out status line
+    out=$(env "$@" QT_QPA_PLATFORM=offscreen LD_PRELOAD="$observer" timeout 120 "$program" 2>&1)
+    status=$?
+    line=$(grep -m1 '^velmora-observer: ' <<<"$out" | sed 's/^velmora-observer: //')
+    if [ "$status" -ne 0 ] || [ -z "$line" ]; then
+        printf 'exit status %s; output:\n%s\n' "$status" "$out" >&2
+        return 1
+    fi
+    printf '%s\n' "$line"
+}
+
+# starts_main <program> [env arguments...]: the program passes its start-up check.
+starts_main() {
+    local seen
+    seen=$(observed "$@") || return 1
+    echo "  seen: $seen"
+    [[ $seen == 'main window "Velmora'* ]]
+}
+
+# fails_check <program> [env arguments...]: the program reports that its encoder cannot be run.
+fails_check() {
+    local seen
+    seen=$(observed "$@") || return 1
+    echo "  seen: $seen"
+    [[ $seen == 'message "Client program error! '* ]]
+}
+
+# same_file <a> <b>: both names lead to one file.
+same_file() {
+    [ "$(readlink -f "$1")" = "$(readlink -f "$2")" ]
+}
+
+# png_of_size <file> <n>: an n x n PNG image.
+png_of_size() {
+    file -b "$1" | grep -q "^PNG image data, $2 x $2,"
+}
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}
