@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <deque>
 #include <functional>
@@ -28,6 +29,7 @@ public:
     std::vector<Message> messages;
     std::vector<QString> fileFilters;
     std::vector<FolderRequest> folderRequests;
+    std::vector<QUrl> openedUrls;
 
     // Answers, taken in order; an empty queue means the person cancels.
     std::deque<std::optional<QStringList>> fileAnswers;
@@ -65,6 +67,8 @@ public:
         folderAnswers.pop_front();
         return answer;
     }
+
+    void openUrl(const QUrl& url) override { openedUrls.push_back(url); }
 };
 
 } // namespace velmora::test
