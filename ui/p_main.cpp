@@ -320,6 +320,12 @@ void Tmain::buildPanel12()
     edit1Field = new QLineEdit(Panel12);
     edit1Field->setObjectName(QStringLiteral("edit1"));
     edit1Field->setGeometry(415, 2, 1, 21);
+    // In effect invisible: no frame, and the panel's colour where its one pixel shows.
+    edit1Field->setFrame(false);
+    QPalette hidden = edit1Field->palette();
+    hidden.setColor(QPalette::Base, hidden.color(QPalette::Window));
+    hidden.setColor(QPalette::Text, hidden.color(QPalette::Window));
+    edit1Field->setPalette(hidden);
     // The probe's whole description goes in here; the default limit would cut it.
     edit1Field->setMaxLength(std::numeric_limits<int>::max());
 
