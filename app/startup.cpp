@@ -14,7 +14,8 @@
 #include <memory>
 #include <string>
 
-namespace velmora {
+namespace velmora
+{
 
 int runStartup(QApplication& app, Dialogs& dialogs)
 {

@@ -36,7 +36,8 @@ int main(int argc, char* argv[])
                  {"Morning birds (field recording).mp3", 812345},
                  {"Ständchen.flac", 23456789}};
     for (const auto& f : files) {
-        const QString path = dir.filePath(QString::fromUtf8(f.name));
+        QDir().mkpath(dir.filePath(QStringLiteral("Music")));
+        const QString path = dir.filePath(QStringLiteral("Music/") + QString::fromUtf8(f.name));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.resize(f.size);

@@ -45,26 +45,19 @@ TEST(FileListLogic, ExtensionTestLooksForTheUpperCasedExtensionInTheList)
     const struct {
         const char* path;
         bool accepted;
-    } cases[] = {
-        {"/m/a.mp3", true},
-        {"/m/b.MP3", true},
-        {"/m/c.mp", true},   // a fragment of .MP3
-        {"/m/x.m4", true},   // of .M4A
-        {"/m/x.a", true},    // of .AAC and others
-        {"/m/x.fla", true},  // of .FLAC
-        {"/m/x.Wav", true},
-        {"/m/x.aiff", true},
-        {"/m/d.mp4", false},
-        {"/m/x.opus", false},
-        {"/m/x.3", false},
-        {"/m/e", false},
-        {"/m/x.", true},      // "." alone occurs in the list too
-        {"/m.wav/e", false},  // the dot belongs to a folder
-        {"/m/.wav", true},    // a hidden file's name is its extension
-        {"/m/x.wav.txt", false},
-        {"/m/ä ö.flac", true},
-        {"", false},
-    };
+    } cases[] =
+        {
+            {"/m/a.mp3", true},      {"/m/b.MP3", true},    {"/m/c.mp", true}, // a fragment of .MP3
+            {"/m/x.m4", true},                                                 // of .M4A
+            {"/m/x.a", true},                                                  // of .AAC and others
+            {"/m/x.fla", true},                                                // of .FLAC
+            {"/m/x.Wav", true},      {"/m/x.aiff", true},   {"/m/d.mp4", false},
+            {"/m/x.opus", false},    {"/m/x.3", false},     {"/m/e", false},
+            {"/m/x.", true},     // "." alone occurs in the list too
+            {"/m.wav/e", false}, // the dot belongs to a folder
+            {"/m/.wav", true},   // a hidden file's name is its extension
+            {"/m/x.wav.txt", false}, {"/m/ä ö.flac", true}, {"", false},
+        };
     for (const auto& c : cases)
         EXPECT_EQ(extensionAccepted(c.path), c.accepted) << c.path;
     EXPECT_EQ(extensionOf("/a.b/c"), "");
@@ -73,8 +66,8 @@ TEST(FileListLogic, ExtensionTestLooksForTheUpperCasedExtensionInTheList)
 
 TEST(FileListLogic, TheFormatListHasFifteenItems)
 {
-    const auto items = splitExtList(
-        "*.WAV;*.MP3;*.WMA;*.AAC;*.AC3;*.FLAC;*.M4A;*.MKA;*.MP2;*.OGG;*.RA;*.AIF;*.AIFF;*.AIFC;*.AU;");
+    const auto items = splitExtList("*.WAV;*.MP3;*.WMA;*.AAC;*.AC3;*.FLAC;*.M4A;*.MKA;*.MP2;*.OGG;*"
+                                    ".RA;*.AIF;*.AIFF;*.AIFC;*.AU;");
     ASSERT_EQ(items.size(), 15u);
     EXPECT_EQ(items.front(), "*.WAV");
     EXPECT_EQ(items.back(), "*.AU");
@@ -96,7 +89,8 @@ TEST(FileListLogic, CountAndFolderTexts)
               "Cannot open file \"/a b/c\".wav\". Is a directory");
 }
 
-class FileSizes : public ::testing::Test {
+class FileSizes : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     std::string path(const char* name) const { return dir.path().toStdString() + "/" + name; }

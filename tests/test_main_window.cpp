@@ -37,17 +37,22 @@
 #include <sys/stat.h>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 using namespace velmora;
 using velmora::test::ScriptedDialogs;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Routes the application's general error display to a script for the test's lifetime.
-class ErrorDisplay {
+class ErrorDisplay
+{
 public:
     ScriptedDialogs shown;
     ErrorDisplay() : app_(qobject_cast<VelmoraApplication*>(qApp)), previous_(app_->dialogs())
@@ -61,7 +66,8 @@ private:
     Dialogs* previous_;
 };
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public ::testing::Test
+{
 protected:
     ScriptedDialogs dialogs;
     ErrorDisplay errors;
@@ -161,8 +167,8 @@ TEST_F(MainWindow, StartsWithTheValuesOfItsControls)
     EXPECT_EQ(main.btn_remove->toolTip(), "Remove");
     EXPECT_EQ(main.btn_clear->toolTip(), "Clear");
 
-    const QRadioButton* radios[] = {main.radio_begin,  main.radio_end,  main.radio_beginend,
-                                    main.radio_all,    main.radio_begin2, main.radio_end2,
+    const QRadioButton* radios[] = {main.radio_begin, main.radio_end,    main.radio_beginend,
+                                    main.radio_all,   main.radio_begin2, main.radio_end2,
                                     main.radio_all2};
     for (const QRadioButton* r : radios)
         EXPECT_EQ(r->isChecked(), r == main.radio_all) << r->objectName().toStdString();
@@ -175,8 +181,8 @@ TEST_F(MainWindow, StartsWithTheValuesOfItsControls)
     EXPECT_FALSE(main.ed_5optionField->isEnabled());
     EXPECT_TRUE(main.cb1->isChecked());
     EXPECT_TRUE(main.cb2->isChecked());
-    for (QLineEdit* padding : {main.ed_beginsecField, main.ed_endsecField,
-                               main.ed_beginsec2Field, main.ed_endsec2Field}) {
+    for (QLineEdit* padding : {main.ed_beginsecField, main.ed_endsecField, main.ed_beginsec2Field,
+                               main.ed_endsec2Field}) {
         EXPECT_EQ(padding->text(), "1.000");
         EXPECT_TRUE(padding->isEnabled());
     }
@@ -224,12 +230,24 @@ TEST_F(MainWindow, LaysOutThePanelsAndTheirControls)
     for (QWidget* w = main.BitBtn1; chain.size() < 18; w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus)
             chain << w;
-    const QList<QWidget*> expected{
-        main.BitBtn1,          main.radio_begin,       main.radio_end,       main.radio_beginend,
-        main.radio_all,        main.ed_2optionField,   main.cb1,             main.radio_begin2,
-        main.ed_beginsecField, main.radio_end2,        main.ed_endsecField,  main.radio_all2,
-        main.ed_beginsec2Field, main.ed_endsec2Field,  main.ed_5optionField, main.cb2,
-        main.edit1Field,       main.cbk_audioformatconverting};
+    const QList<QWidget*> expected{main.BitBtn1,
+                                   main.radio_begin,
+                                   main.radio_end,
+                                   main.radio_beginend,
+                                   main.radio_all,
+                                   main.ed_2optionField,
+                                   main.cb1,
+                                   main.radio_begin2,
+                                   main.ed_beginsecField,
+                                   main.radio_end2,
+                                   main.ed_endsecField,
+                                   main.radio_all2,
+                                   main.ed_beginsec2Field,
+                                   main.ed_endsec2Field,
+                                   main.ed_5optionField,
+                                   main.cb2,
+                                   main.edit1Field,
+                                   main.cbk_audioformatconverting};
     EXPECT_EQ(chain, expected);
 }
 
@@ -268,9 +286,8 @@ TEST_F(MainWindow, AddsChosenFilesWithTheirSizes)
 TEST_F(MainWindow, AFileThatCannotBeOpenedEndsTheDialogsAddingWithAMessage)
 {
     const QString missing = qpath("gone \"x\".wav");
-    dialogs.fileAnswers.push_back(
-        QStringList{QString::fromStdString(file("a.wav")), missing,
-                    QString::fromStdString(file("c.wav"))});
+    dialogs.fileAnswers.push_back(QStringList{QString::fromStdString(file("a.wav")), missing,
+                                              QString::fromStdString(file("c.wav"))});
 
     QTest::mouseClick(main.btn_add, Qt::LeftButton);
 
@@ -280,8 +297,7 @@ TEST_F(MainWindow, AFileThatCannotBeOpenedEndsTheDialogsAddingWithAMessage)
     EXPECT_EQ(main.selectedIndex(), 0) << "the failed row is not selected";
     ASSERT_EQ(errors.shown.messages.size(), 1u);
     const auto& shown = errors.shown.messages[0];
-    EXPECT_EQ(shown.text,
-              "Cannot open file \"" + missing + "\". No such file or directory.");
+    EXPECT_EQ(shown.text, "Cannot open file \"" + missing + "\". No such file or directory.");
     EXPECT_EQ(shown.caption, "Velmora");
     EXPECT_EQ(shown.icon, MessageIcon::error);
 }
@@ -299,7 +315,8 @@ TEST_F(MainWindow, AddsTheAudioFilesOfAFolder)
     ASSERT_EQ(dialogs.folderRequests.size(), 1u);
     EXPECT_EQ(dialogs.folderRequests[0].title, "");
     EXPECT_EQ(dialogs.folderRequests[0].initial, "");
-    EXPECT_EQ(rows(), (QStringList{qpath(".f.wav"), qpath("a.mp3"), qpath("b.MP3"), qpath("c.mp")}));
+    EXPECT_EQ(rows(),
+              (QStringList{qpath(".f.wav"), qpath("a.mp3"), qpath("b.MP3"), qpath("c.mp")}));
     EXPECT_EQ(label(), "4 Files");
     EXPECT_TRUE(main.ListView1->updatesEnabled());
 
@@ -447,8 +464,7 @@ TEST_F(MainWindow, AcceptsFilesDraggedOverTheList)
     EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
 
     // Elsewhere in the window, files are not taken.
-    QDragEnterEvent elsewhere(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
+    QDragEnterEvent elsewhere(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     elsewhere.ignore();
     QApplication::sendEvent(main.BitBtn1, &elsewhere);
     EXPECT_FALSE(elsewhere.isAccepted());
@@ -462,10 +478,10 @@ TEST_F(MainWindow, LeavingAFieldChecksItsNumber)
         const char* trim;
         const char* padding;
     } cases[] = {
-        {"", "0.1", "1.000"},           {".", "0.", "0."},
-        {"5.", "5.", "5."},             {"1.2.3", "0.1", "1.000"},
-        {"00.5", "00.5", "00.5"},       {".5", "0.5", "0.5"},
-        {"..", "0.1", "1.000"},         {".1234", "0.1234", "0.1234"},
+        {"", "0.1", "1.000"},        {".", "0.", "0."},
+        {"5.", "5.", "5."},          {"1.2.3", "0.1", "1.000"},
+        {"00.5", "00.5", "00.5"},    {".5", "0.5", "0.5"},
+        {"..", "0.1", "1.000"},      {".1234", "0.1234", "0.1234"},
         {"12345", "12345", "12345"},
     };
     main.cb1->click();
@@ -597,9 +613,9 @@ TEST_F(MainWindow, DefaultBoxesSetAndLockTheTrimFields)
 TEST_F(MainWindow, TheSettingsAreReadFromTheControls)
 {
     const std::pair<QRadioButton*, Mode> modes[] = {
-        {main.radio_begin, Mode::begin},   {main.radio_end, Mode::end},
+        {main.radio_begin, Mode::begin},       {main.radio_end, Mode::end},
         {main.radio_beginend, Mode::beginend}, {main.radio_all, Mode::all},
-        {main.radio_begin2, Mode::begin2}, {main.radio_end2, Mode::end2},
+        {main.radio_begin2, Mode::begin2},     {main.radio_end2, Mode::end2},
         {main.radio_all2, Mode::all2}};
     for (const auto& [button, mode] : modes) {
         button->setChecked(true);
@@ -768,7 +784,8 @@ TEST_F(MainWindow, TheAboutBoxNamesTheProductAndLinksToItsAddresses)
     }
 }
 
-namespace {
+namespace
+{
 
 struct Thrower final : QWidget {
     bool event(QEvent* e) override
@@ -790,7 +807,7 @@ TEST(GeneralErrorDisplay, AppendsAPointAfterTextThatSortsAfterIt)
         {"Permission denied", "Permission denied."},
         {"Done.", "Done."},
         {"Why?", "Why?."}, // "?" sorts after "."
-        {"(1)", "(1)"},      // ")" too
+        {"(1)", "(1)"},    // ")" too
         {"a!", "a!"},      // "!" sorts before "."
         {"x-", "x-"},
         {"", ""},

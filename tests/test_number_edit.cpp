@@ -20,13 +20,13 @@ TEST(NumberEdit, LeavingAFieldTable)
         {"..", "0.1", "1.000"}, // it first becomes "0..", which is no number
         {".1234", "0.1234", "0.1234"},
         {"12345", "12345", "12345"},
-        {" .5", "0.5", "0.5"},      // a pasted blank goes with the leading "."
-        {" 5 ", " 5 ", " 5 "},      // blanks around a number stay
+        {" .5", "0.5", "0.5"}, // a pasted blank goes with the leading "."
+        {" 5 ", " 5 ", " 5 "}, // blanks around a number stay
         {"abc", "0.1", "1.000"},
         {"1e5", "1e5", "1e5"},
         {"-2", "-2", "-2"},
         {"1,5", "0.1", "1.000"},
-        {"\t5", "0.1", "1.000"},    // only blanks may surround the number
+        {"\t5", "0.1", "1.000"}, // only blanks may surround the number
     };
     for (const auto& c : cases) {
         EXPECT_EQ(leaveFieldText(c.text, "0.1"), c.trim) << '"' << c.text << '"';
@@ -40,10 +40,10 @@ TEST(NumberEdit, NumberGrammar)
         const char* text;
         bool number;
     } cases[] = {
-        {"0", true},      {"+1", true},     {"-1.", true},  {"-.5", true},  {".", true},
+        {"0", true},      {"+1", true},     {"-1.", true},  {"-.5", true},    {".", true},
         {"1E", true},     {"1e+", true},    {"1e-7", true}, {"  12  ", true}, {"1.5E3", true},
-        {"", false},      {"+", false},     {"e5", false},  {"+e5", false}, {"1 2", false},
-        {"1.2.3", false}, {"1e5.5", false}, {"--1", false}, {"0x10", false}, {"5 .", false},
+        {"", false},      {"+", false},     {"e5", false},  {"+e5", false},   {"1 2", false},
+        {"1.2.3", false}, {"1e5.5", false}, {"--1", false}, {"0x10", false},  {"5 .", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isDecimalNumber(c.text), c.number) << '"' << c.text << '"';

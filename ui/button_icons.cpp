@@ -7,9 +7,11 @@
 
 #include <functional>
 
-namespace velmora {
+namespace velmora
+{
 
-namespace {
+namespace
+{
 
 constexpr int side = 24;
 const QColor green(0x2e, 0x8b, 0x3a);

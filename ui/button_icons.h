@@ -2,7 +2,8 @@
 
 #include <QIcon>
 
-namespace velmora {
+namespace velmora
+{
 
 // The pictures of the main window's buttons, painted so that they need no image files.
 QIcon addIcon();       // a plus sign

@@ -6,7 +6,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
-namespace velmora {
+namespace velmora
+{
 
 void QtDialogs::message(QWidget* owner, const QString& caption, const QString& text,
                         MessageIcon icon)
@@ -61,6 +62,9 @@ std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& ti
     return dialog.selectedFiles().front();
 }
 
-void QtDialogs::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+void QtDialogs::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
 
 } // namespace velmora

@@ -8,13 +8,15 @@
 class QUrl;
 class QWidget;
 
-namespace velmora {
+namespace velmora
+{
 
 enum class MessageIcon { none, error, exclamation };
 
 // Everything the program asks of a person, or hands over to the desktop, goes through this seam,
 // so that tests can answer without one. The real implementation shows Qt's standard dialogs.
-class Dialogs {
+class Dialogs
+{
 public:
     virtual ~Dialogs() = default;
 
@@ -33,7 +35,8 @@ public:
     virtual void openUrl(const QUrl& url) = 0;
 };
 
-class QtDialogs final : public Dialogs {
+class QtDialogs final : public Dialogs
+{
 public:
     void message(QWidget* owner, const QString& caption, const QString& text,
                  MessageIcon icon) override;

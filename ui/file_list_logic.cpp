@@ -12,13 +12,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velmora {
+namespace velmora
+{
 
-namespace {
+namespace
+{
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-std::string systemReason(int error) { return std::generic_category().message(error); }
+std::string systemReason(int error)
+{
+    return std::generic_category().message(error);
+}
 
 // A name order that needs no locale: ASCII letters compared without case, ties by the bytes.
 bool nameBefore(const std::string& a, const std::string& b)
@@ -83,7 +91,10 @@ std::vector<std::string> splitExtList(std::string_view list)
     return pieces;
 }
 
-std::string totalFilesText(int rows) { return std::to_string(rows) + " Files"; }
+std::string totalFilesText(int rows)
+{
+    return std::to_string(rows) + " Files";
+}
 
 std::string_view trimControls(std::string_view text)
 {
@@ -107,7 +118,8 @@ FileSize readFileSize(const std::string& path)
 {
     FileSize result;
     // Look before opening: opening a FIFO could block and opening a device could act on it.
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(path.c_str(), &info) != 0) {
         result.reason = systemReason(errno);
         return result;

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-namespace velmora {
+namespace velmora
+{
 
 // "1,024 KB": the size in kilobytes, rounded half to even, grouped by three with ",".
 std::string sizeText(std::uint64_t bytes);
@@ -48,10 +49,12 @@ std::vector<std::string> folderScanPaths(const std::string& folder);
 
 #include <stdexcept>
 
-namespace velmora {
+namespace velmora
+{
 
 // A file of the list cannot be opened to read its size; what() is the message to show.
-class FileOpenError : public std::runtime_error {
+class FileOpenError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

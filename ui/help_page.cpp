@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
-namespace velmora {
+namespace velmora
+{
 
 QString helpPagePath(const QString& executableDir)
 {

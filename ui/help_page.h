@@ -3,7 +3,8 @@
 #include <QString>
 #include <QUrl>
 
-namespace velmora {
+namespace velmora
+{
 
 // The manual ships with the program at <prefix>/share/velmora/help/index.html, beside
 // <prefix>/bin (installed) or <build>/app (built), so it is there without a network.

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace velmora {
+namespace velmora
+{
 
 bool numberKeyPasses(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
@@ -72,7 +73,8 @@ std::string leaveFieldText(std::string_view text, std::string_view fallback)
 
 } // namespace velmora
 
-namespace velmora {
+namespace velmora
+{
 
 void limitInsertion(QString& text, int& cursor, int limit, int previousLength)
 {

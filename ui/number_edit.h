@@ -1,12 +1,13 @@
 #pragma once
 
-#include <Qt>
 #include <QString>
+#include <Qt>
 
 #include <string>
 #include <string_view>
 
-namespace velmora {
+namespace velmora
+{
 
 // The key filter of the parameter fields: true when the key may reach the field. Backspace, "."
 // and the digits pass; so do keys that type nothing (arrows, Home, Delete, Tab, F1). Every other
@@ -23,7 +24,8 @@ std::string leaveFieldText(std::string_view text, std::string_view fallback);
 
 } // namespace velmora
 
-namespace velmora {
+namespace velmora
+{
 
 // The field's length limit as a plain edit control applies it: an insertion that would make the
 // text longer than `limit` is cut to fit (its last characters, just before the cursor, go), and

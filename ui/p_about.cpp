@@ -11,12 +11,14 @@
 #include <QScreen>
 #include <QUrl>
 
-namespace velmora {
+namespace velmora
+{
 
-namespace {
+namespace
+{
 
-QLabel* link(QWidget* parent, const char* name, const QString& text, const QColor& colour,
-             int x, int y)
+QLabel* link(QWidget* parent, const char* name, const QString& text, const QColor& colour, int x,
+             int y)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
@@ -70,14 +72,21 @@ Tabout::Tabout(Dialogs& dialogs, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void Tabout::Label5Click() { dialogs_.openUrl(QUrl(QString::fromLatin1(product::webAddress))); }
+void Tabout::Label5Click()
+{
+    dialogs_.openUrl(QUrl(QString::fromLatin1(product::webAddress)));
+}
 
 void Tabout::Label2Click()
 {
-    dialogs_.openUrl(QUrl(QStringLiteral("mailto:") + QString::fromLatin1(product::supportAddress)));
+    dialogs_.openUrl(
+        QUrl(QStringLiteral("mailto:") + QString::fromLatin1(product::supportAddress)));
 }
 
-void Tabout::Button1Click() { accept(); }
+void Tabout::Button1Click()
+{
+    accept();
+}
 
 bool Tabout::eventFilter(QObject* watched, QEvent* event)
 {

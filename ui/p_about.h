@@ -5,12 +5,14 @@
 class QLabel;
 class QPushButton;
 
-namespace velmora {
+namespace velmora
+{
 
 class Dialogs;
 
 // The about box: the product's name and links to its web site and its support mailbox.
-class Tabout : public QDialog {
+class Tabout : public QDialog
+{
     Q_OBJECT
 public:
     explicit Tabout(Dialogs& dialogs, QWidget* parent = nullptr);

@@ -42,15 +42,21 @@
 #include <filesystem>
 #include <limits>
 
-namespace velmora {
+namespace velmora
+{
 
-namespace {
+namespace
+{
 
-std::string local8(const QString& text) { return text.toLocal8Bit().toStdString(); }
+std::string local8(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
 
 // Cuts typed and pasted text to the field's length, as a plain edit control does, while a longer
 // text set by the program itself (the leave-field check can add a "0") is kept.
-class LengthLimit final : public QValidator {
+class LengthLimit final : public QValidator
+{
 public:
     LengthLimit(int limit, QLineEdit* field) : QValidator(field), limit_(limit)
     {
@@ -72,7 +78,8 @@ private:
 };
 
 // The list's grid lines: a line under each row and after each column.
-class GridDelegate final : public QStyledItemDelegate {
+class GridDelegate final : public QStyledItemDelegate
+{
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -104,8 +111,8 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& text, cons
     return r;
 }
 
-QPushButton* listButton(QWidget* parent, const char* name, const QIcon& icon,
-                        const QString& tip, int top)
+QPushButton* listButton(QWidget* parent, const char* name, const QIcon& icon, const QString& tip,
+                        int top)
 {
     auto* b = new QPushButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -147,7 +154,8 @@ Tmain::Tmain(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(
     Timer_endmsg = new QTimer(this);
     Timer_endmsg->setObjectName(QStringLiteral("Timer_endmsg"));
     Timer_endmsg->setInterval(2);
-    connect(Timer_endmsg, &QTimer::timeout, this, [this] { runGuarded([this] { Timer_endmsgTimer(); }); });
+    connect(Timer_endmsg, &QTimer::timeout, this,
+            [this] { runGuarded([this] { Timer_endmsgTimer(); }); });
 
     FormCreate();
 
@@ -155,7 +163,10 @@ Tmain::Tmain(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(
         move(screen->availableGeometry().center() - rect().center());
 }
 
-Tmain::~Tmain() { qApp->removeEventFilter(this); }
+Tmain::~Tmain()
+{
+    qApp->removeEventFilter(this);
+}
 
 void Tmain::FormCreate()
 {
@@ -213,15 +224,15 @@ void Tmain::buildFileList()
     btn_remove = listButton(Panel13, "btn_remove", removeIcon(), QStringLiteral("Remove"), 99);
     btn_clear = listButton(Panel13, "btn_clear", clearIcon(), QStringLiteral("Clear"), 145);
 
-    connect(btn_add, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_addClick(); }); });
+    connect(btn_add, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { btn_addClick(); }); });
     connect(btn_openfolder, &QToolButton::clicked, this,
             [this] { runGuarded([this] { btn_openfolderClick(); }); });
     connect(btn_remove, &QPushButton::clicked, this, [this] { btn_removeClick(); });
     connect(btn_clear, &QPushButton::clicked, this, [this] { btn_clearClick(); });
 }
 
-QLineEdit* Tmain::numberField(const QString& name, const QString& text, int limit,
-                              const QRect& at)
+QLineEdit* Tmain::numberField(const QString& name, const QString& text, int limit, const QRect& at)
 {
     auto* field = new QLineEdit(GroupBox2);
     field->setObjectName(name);
@@ -240,19 +251,20 @@ void Tmain::buildOptions()
     GroupBox2->setGeometry(3, 18, 796, 226);
     QWidget* g = GroupBox2;
 
-    radio_begin = radio(g, "radio_begin", QStringLiteral("Trim silence at the beginning"),
-                        {13, 20, 190, 17});
+    radio_begin =
+        radio(g, "radio_begin", QStringLiteral("Trim silence at the beginning"), {13, 20, 190, 17});
     radio_end = radio(g, "radio_end", QStringLiteral("Trim silence at the end"), {13, 51, 159, 17});
-    radio_beginend = radio(g, "radio_beginend",
-                           QStringLiteral("Trim silence at the beginning and end"), {13, 80, 259, 17});
-    radio_all = radio(g, "radio_all",
-                      QStringLiteral("Trim all silence (beginning, middle and end)"),
-                      {13, 105, 276, 17});
+    radio_beginend =
+        radio(g, "radio_beginend", QStringLiteral("Trim silence at the beginning and end"),
+              {13, 80, 259, 17});
+    radio_all =
+        radio(g, "radio_all", QStringLiteral("Trim all silence (beginning, middle and end)"),
+              {13, 105, 276, 17});
     radio_all->setChecked(true);
 
     label(g, QStringLiteral("Minimum non-silence duration"), 441, 20);
-    ed_2optionField = numberField(QStringLiteral("ed_2option"), QStringLiteral("0.01"), 5,
-                                  {618, 17, 41, 21});
+    ed_2optionField =
+        numberField(QStringLiteral("ed_2option"), QStringLiteral("0.01"), 5, {618, 17, 41, 21});
     ed_2optionField->setEnabled(false);
     label(g, QStringLiteral("sec"), 663, 20);
     cb1 = new QCheckBox(QStringLiteral("Default"), g);
@@ -269,8 +281,8 @@ void Tmain::buildOptions()
     help1->setGeometry(441, 43, 348, 39);
 
     label(g, QStringLiteral("Maximum silence duration to be left"), 441, 106);
-    ed_5optionField = numberField(QStringLiteral("ed_5option"), QStringLiteral("0.00"), 5,
-                                  {649, 102, 41, 21});
+    ed_5optionField =
+        numberField(QStringLiteral("ed_5option"), QStringLiteral("0.00"), 5, {649, 102, 41, 21});
     ed_5optionField->setEnabled(false);
     label(g, QStringLiteral("sec"), 692, 106);
     cb2 = new QCheckBox(QStringLiteral("Default"), g);
@@ -287,19 +299,20 @@ void Tmain::buildOptions()
 
     const QString beginning = QStringLiteral("Add silence at the beginning");
     radio_begin2 = radio(g, "radio_begin2", beginning, {13, 142, 188, 17});
-    ed_beginsecField = numberField(QStringLiteral("ed_beginsec"), QStringLiteral("1.000"), 7,
-                                   {195, 142, 52, 21});
+    ed_beginsecField =
+        numberField(QStringLiteral("ed_beginsec"), QStringLiteral("1.000"), 7, {195, 142, 52, 21});
     label(g, QStringLiteral("sec"), 248, 144);
-    radio_end2 = radio(g, "radio_end2", QStringLiteral("Add silence at the end"), {13, 170, 147, 17});
-    ed_endsecField = numberField(QStringLiteral("ed_endsec"), QStringLiteral("1.000"), 7,
-                                 {161, 168, 52, 21});
+    radio_end2 =
+        radio(g, "radio_end2", QStringLiteral("Add silence at the end"), {13, 170, 147, 17});
+    ed_endsecField =
+        numberField(QStringLiteral("ed_endsec"), QStringLiteral("1.000"), 7, {161, 168, 52, 21});
     label(g, QStringLiteral("sec"), 215, 172);
     radio_all2 = radio(g, "radio_all2", beginning, {13, 196, 188, 17});
-    ed_beginsec2Field = numberField(QStringLiteral("ed_beginsec2"), QStringLiteral("1.000"), 7,
-                                    {196, 196, 52, 21});
+    ed_beginsec2Field =
+        numberField(QStringLiteral("ed_beginsec2"), QStringLiteral("1.000"), 7, {196, 196, 52, 21});
     label(g, QStringLiteral("sec and end"), 251, 198);
-    ed_endsec2Field = numberField(QStringLiteral("ed_endsec2"), QStringLiteral("1.000"), 7,
-                                  {324, 196, 52, 21});
+    ed_endsec2Field =
+        numberField(QStringLiteral("ed_endsec2"), QStringLiteral("1.000"), 7, {324, 196, 52, 21});
     label(g, QStringLiteral("sec"), 378, 198);
 
     connect(cb1, &QCheckBox::clicked, this, [this] { cb1Click(); });
@@ -336,7 +349,8 @@ void Tmain::buildPanel12()
     BitBtn1->setGeometry(325, 251, 155, 42);
     BitBtn1->setIcon(processIcon());
     BitBtn1->setIconSize(QSize(24, 24));
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { runGuarded([this] { BitBtn1Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { BitBtn1Click(); }); });
 
     cbk_audioformatconverting = new QCheckBox(QStringLiteral("Audio Format Converting"), Panel12);
     cbk_audioformatconverting->setObjectName(QStringLiteral("cbk_audioformatconverting"));
@@ -374,13 +388,29 @@ void Tmain::buildMenu()
 
 void Tmain::setTabOrder()
 {
-    const QList<QWidget*> order{
-        ListView1,        btn_add,           btn_remove,         btn_clear,
-        BitBtn1,          radio_begin,       radio_end,          radio_beginend,
-        radio_all,        ed_2optionField,   cb1,                radio_begin2,
-        ed_beginsecField, radio_end2,        ed_endsecField,     radio_all2,
-        ed_beginsec2Field, ed_endsec2Field,  ed_5optionField,    cb2,
-        edit1Field,       cbk_audioformatconverting, cb_audioformat};
+    const QList<QWidget*> order{ListView1,
+                                btn_add,
+                                btn_remove,
+                                btn_clear,
+                                BitBtn1,
+                                radio_begin,
+                                radio_end,
+                                radio_beginend,
+                                radio_all,
+                                ed_2optionField,
+                                cb1,
+                                radio_begin2,
+                                ed_beginsecField,
+                                radio_end2,
+                                ed_endsecField,
+                                radio_all2,
+                                ed_beginsec2Field,
+                                ed_endsec2Field,
+                                ed_5optionField,
+                                cb2,
+                                edit1Field,
+                                cbk_audioformatconverting,
+                                cb_audioformat};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -393,7 +423,10 @@ void Tmain::setForms(Tprogress* progress, Tabout* about)
 
 // --- BatchHost and JobSettings ---
 
-int Tmain::rowCount() const { return ListView1->topLevelItemCount(); }
+int Tmain::rowCount() const
+{
+    return ListView1->topLevelItemCount();
+}
 
 std::string Tmain::rowText(int row) const
 {
@@ -401,9 +434,15 @@ std::string Tmain::rowText(int row) const
     return item ? item->data(0, Qt::UserRole).toByteArray().toStdString() : std::string();
 }
 
-QLineEdit& Tmain::edit1() { return *edit1Field; }
+QLineEdit& Tmain::edit1()
+{
+    return *edit1Field;
+}
 
-void Tmain::enableEndTimer() { Timer_endmsg->start(); }
+void Tmain::enableEndTimer()
+{
+    Timer_endmsg->start();
+}
 
 Mode Tmain::mode() const
 {
@@ -422,15 +461,42 @@ Mode Tmain::mode() const
     return Mode::all;
 }
 
-std::string Tmain::ed_2option() const { return local8(ed_2optionField->text()); }
-std::string Tmain::ed_5option() const { return local8(ed_5optionField->text()); }
-std::string Tmain::ed_beginsec() const { return local8(ed_beginsecField->text()); }
-std::string Tmain::ed_endsec() const { return local8(ed_endsecField->text()); }
-std::string Tmain::ed_beginsec2() const { return local8(ed_beginsec2Field->text()); }
-std::string Tmain::ed_endsec2() const { return local8(ed_endsec2Field->text()); }
-bool Tmain::formatConverting() const { return cbk_audioformatconverting->isChecked(); }
-std::string Tmain::audioFormat() const { return local8(cb_audioformat->currentText()); }
-std::string Tmain::outputfolder() const { return QFile::encodeName(outputfolder_).toStdString(); }
+std::string Tmain::ed_2option() const
+{
+    return local8(ed_2optionField->text());
+}
+std::string Tmain::ed_5option() const
+{
+    return local8(ed_5optionField->text());
+}
+std::string Tmain::ed_beginsec() const
+{
+    return local8(ed_beginsecField->text());
+}
+std::string Tmain::ed_endsec() const
+{
+    return local8(ed_endsecField->text());
+}
+std::string Tmain::ed_beginsec2() const
+{
+    return local8(ed_beginsec2Field->text());
+}
+std::string Tmain::ed_endsec2() const
+{
+    return local8(ed_endsec2Field->text());
+}
+bool Tmain::formatConverting() const
+{
+    return cbk_audioformatconverting->isChecked();
+}
+std::string Tmain::audioFormat() const
+{
+    return local8(cb_audioformat->currentText());
+}
+std::string Tmain::outputfolder() const
+{
+    return QFile::encodeName(outputfolder_).toStdString();
+}
 
 // --- The file list ---
 
@@ -598,12 +664,30 @@ void Tmain::fieldExit(QLineEdit* field, const char* fallback)
         setFieldText(field, QString::fromLocal8Bit(after));
 }
 
-void Tmain::ed_2optionExit() { fieldExit(ed_2optionField, "0.1"); }
-void Tmain::ed_5optionExit() { fieldExit(ed_5optionField, "0.1"); }
-void Tmain::ed_beginsecExit() { fieldExit(ed_beginsecField, "1.000"); }
-void Tmain::ed_endsecExit() { fieldExit(ed_endsecField, "1.000"); }
-void Tmain::ed_beginsec2Exit() { fieldExit(ed_beginsec2Field, "1.000"); }
-void Tmain::ed_endsec2Exit() { fieldExit(ed_endsec2Field, "1.000"); }
+void Tmain::ed_2optionExit()
+{
+    fieldExit(ed_2optionField, "0.1");
+}
+void Tmain::ed_5optionExit()
+{
+    fieldExit(ed_5optionField, "0.1");
+}
+void Tmain::ed_beginsecExit()
+{
+    fieldExit(ed_beginsecField, "1.000");
+}
+void Tmain::ed_endsecExit()
+{
+    fieldExit(ed_endsecField, "1.000");
+}
+void Tmain::ed_beginsec2Exit()
+{
+    fieldExit(ed_beginsec2Field, "1.000");
+}
+void Tmain::ed_endsec2Exit()
+{
+    fieldExit(ed_endsec2Field, "1.000");
+}
 
 void Tmain::cb1Click()
 {
@@ -630,8 +714,8 @@ void Tmain::cb2Click()
 void Tmain::BitBtn1Click()
 {
     if (rowCount() == 0) {
-        dialogs_.message(this, QStringLiteral("Error"), QStringLiteral("Please add files at first!"),
-                         MessageIcon::error);
+        dialogs_.message(this, QStringLiteral("Error"),
+                         QStringLiteral("Please add files at first!"), MessageIcon::error);
         return;
     }
     if (!browsefolder(QStringLiteral("Select an output folder for output files"), outputfolder_))
@@ -654,9 +738,15 @@ void Tmain::Timer_endmsgTimer()
 
 // --- The menu ---
 
-void Tmain::Exit1Click() { close(); }
+void Tmain::Exit1Click()
+{
+    close();
+}
 
-void Tmain::HelpContents1Click() { dialogs_.openUrl(helpPageUrl()); }
+void Tmain::HelpContents1Click()
+{
+    dialogs_.openUrl(helpPageUrl());
+}
 
 void Tmain::About1Click()
 {
@@ -684,12 +774,10 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event)
         QLineEdit* edit;
         void (Tmain::*exit)();
     };
-    const Field fields[] = {{ed_2optionField, &Tmain::ed_2optionExit},
-                            {ed_5optionField, &Tmain::ed_5optionExit},
-                            {ed_beginsecField, &Tmain::ed_beginsecExit},
-                            {ed_endsecField, &Tmain::ed_endsecExit},
-                            {ed_beginsec2Field, &Tmain::ed_beginsec2Exit},
-                            {ed_endsec2Field, &Tmain::ed_endsec2Exit}};
+    const Field fields[] = {
+        {ed_2optionField, &Tmain::ed_2optionExit},     {ed_5optionField, &Tmain::ed_5optionExit},
+        {ed_beginsecField, &Tmain::ed_beginsecExit},   {ed_endsecField, &Tmain::ed_endsecExit},
+        {ed_beginsec2Field, &Tmain::ed_beginsec2Exit}, {ed_endsec2Field, &Tmain::ed_endsec2Exit}};
     for (const Field& field : fields) {
         if (watched != field.edit)
             continue;

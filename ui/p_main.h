@@ -19,7 +19,8 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 
-namespace velmora {
+namespace velmora
+{
 
 class Dialogs;
 class Tabout;
@@ -28,7 +29,8 @@ class Tprogress;
 // The main window: the job's file list, the modes and their parameters, the output format, the
 // Process button and the menu. It is the batch's host: the batch reads the list and the settings
 // from its controls as they are at that moment.
-class Tmain : public QMainWindow, public BatchHost {
+class Tmain : public QMainWindow, public BatchHost
+{
     Q_OBJECT
 public:
     explicit Tmain(Dialogs& dialogs, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace velmora::product {
+namespace velmora::product
+{
 
 // The product's name and its addresses, kept in one place. The addresses are placeholders on a
 // reserved domain until the product has a home of its own.

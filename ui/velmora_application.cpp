@@ -4,7 +4,8 @@
 
 #include <exception>
 
-namespace velmora {
+namespace velmora
+{
 
 QString generalErrorText(const QString& text)
 {

@@ -5,7 +5,8 @@
 
 #include <functional>
 
-namespace velmora {
+namespace velmora
+{
 
 class Dialogs;
 
@@ -14,7 +15,8 @@ QString generalErrorText(const QString& text);
 
 // The application object. An exception that escapes a GUI event must not cross Qt's event loop:
 // notify() catches it and shows it through the general error display, and the program goes on.
-class VelmoraApplication : public QApplication {
+class VelmoraApplication : public QApplication
+{
     Q_OBJECT
 public:
     VelmoraApplication(int& argc, char** argv);

@@ -10,10 +10,12 @@
 #include <optional>
 #include <vector>
 
-namespace velmora::test {
+namespace velmora::test
+{
 
 // Records every question the program asks a person and answers from a script.
-class ScriptedDialogs final : public Dialogs {
+class ScriptedDialogs final : public Dialogs
+{
 public:
     struct Message {
         QWidget* owner;
