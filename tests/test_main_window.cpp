@@ -1,6 +1,7 @@
 #include "batch/p_progress.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/file_list_logic.h"
+#include "ui/help_page.h"
 #include "ui/p_about.h"
 #include "ui/p_main.h"
 #include "ui/velmora_application.h"
@@ -726,6 +727,9 @@ TEST_F(MainWindow, MenuOffersExitHelpAndAbout)
     EXPECT_TRUE(page.isLocalFile());
     EXPECT_TRUE(page.toLocalFile().endsWith("/share/velmora/help/index.html"));
     EXPECT_TRUE(QFileInfo::exists(page.toLocalFile())) << "the build places the manual there";
+    EXPECT_EQ(helpPagePath(QStringLiteral("/usr/bin")), "/usr/share/velmora/help/index.html");
+    EXPECT_EQ(helpPagePath(QStringLiteral("/home/u/velmora/build/app")),
+              "/home/u/velmora/build/share/velmora/help/index.html");
 
     showActive();
     main.show();
