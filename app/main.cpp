@@ -1,11 +1,11 @@
 #include "app/startup.h"
 #include "ui/dialogs.h"
-
-#include <QApplication>
+#include "ui/velmora_application.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    velmora::VelmoraApplication app(argc, argv);
     velmora::QtDialogs dialogs;
+    app.setDialogs(&dialogs);
     return velmora::runStartup(app, dialogs);
 }

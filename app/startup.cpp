@@ -9,11 +9,13 @@
 #include "ui/velmora_icon.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 #include <string>
 
-namespace velmora {
+namespace velmora
+{
 
 int runStartup(QApplication& app, Dialogs& dialogs)
 {
@@ -35,7 +37,13 @@ int runStartup(QApplication& app, Dialogs& dialogs)
     QApplication::setWindowIcon(QIcon(velmoraIcon(64)));
     auto main = std::make_unique<Tmain>(dialogs);
     auto progress = std::make_unique<Tprogress>(main.get());
-    auto about = std::make_unique<Tabout>(main.get());
+    auto about = std::make_unique<Tabout>(dialogs, main.get());
+    main->setForms(progress.get(), about.get());
+    // Until the batch runs in the progress dialog, the dialog closes at its first tick.
+    QObject::connect(progress->timer_do, &QTimer::timeout, progress.get(), [p = progress.get()] {
+        p->timer_do->stop();
+        p->accept();
+    });
     flash.reset();
     main->show();
     return app.exec();

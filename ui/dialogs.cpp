@@ -1,9 +1,13 @@
 #include "ui/dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 
-namespace velmora {
+namespace velmora
+{
 
 void QtDialogs::message(QWidget* owner, const QString& caption, const QString& text,
                         MessageIcon icon)
@@ -29,6 +33,9 @@ void QtDialogs::message(QWidget* owner, const QString& caption, const QString& t
 std::optional<QStringList> QtDialogs::openFiles(QWidget* owner, const QString& filter)
 {
     QFileDialog dialog(owner);
+    // Qt's own dialog matches the patterns without regard to case, as the program promises;
+    // a desktop's native dialog may not.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(filter);
     if (dialog.exec() != QDialog::Accepted)
@@ -39,12 +46,25 @@ std::optional<QStringList> QtDialogs::openFiles(QWidget* owner, const QString& f
 std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& title,
                                                const QString& initial)
 {
-    QFileDialog dialog(owner, title, initial);
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!initial.isEmpty()) {
+        // Open on the folder's parent with the folder selected, so that OK confirms it.
+        const QFileInfo folder(initial);
+        dialog.setDirectory(folder.absolutePath());
+        if (!folder.fileName().isEmpty())
+            dialog.selectFile(folder.fileName());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front();
+}
+
+void QtDialogs::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
 }
 
 } // namespace velmora

@@ -1,19 +1,155 @@
 #pragma once
 
-#include <QMainWindow>
+#include "batch/batch_host.h"
 
-namespace velmora {
+#include <QMainWindow>
+#include <QString>
+
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+
+namespace velmora
+{
 
 class Dialogs;
+class Tabout;
+class Tprogress;
 
-// The main window.
-class Tmain : public QMainWindow {
+// The main window: the job's file list, the modes and their parameters, the output format, the
+// Process button and the menu. It is the batch's host: the batch reads the list and the settings
+// from its controls as they are at that moment.
+class Tmain : public QMainWindow, public BatchHost
+{
     Q_OBJECT
 public:
     explicit Tmain(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~Tmain() override;
+
+    // The progress dialog that Process shows and the about box; created after the window.
+    void setForms(Tprogress* progress, Tabout* about);
+    Tprogress* progress() const { return progress_; }
+    Tabout* about() const { return about_; }
+
+    // BatchHost
+    int rowCount() const override;
+    std::string rowText(int row) const override;
+    QLineEdit& edit1() override;
+    bool stopflag() const override { return stopflag_; }
+    void setStopflag(bool value) override { stopflag_ = value; }
+    void enableEndTimer() override;
+
+    // JobSettings, read from the controls
+    Mode mode() const override;
+    std::string ed_2option() const override;
+    std::string ed_5option() const override;
+    std::string ed_beginsec() const override;
+    std::string ed_endsec() const override;
+    std::string ed_beginsec2() const override;
+    std::string ed_endsec2() const override;
+    bool formatConverting() const override;
+    std::string audioFormat() const override;
+    std::string outputfolder() const override;
+
+    // The file list
+    QTreeWidget* ListView1;
+    QWidget* Panel12;
+    QWidget* Panel13;
+    QPushButton* btn_add;
+    QToolButton* btn_openfolder;
+    QPushButton* btn_remove;
+    QPushButton* btn_clear;
+    QLabel* label_totalfiles;
+
+    // The modes and their parameters. The edits carry a "Field" suffix because the names alone
+    // are the settings' texts (JobSettings).
+    QGroupBox* GroupBox2;
+    QRadioButton* radio_begin;
+    QRadioButton* radio_end;
+    QRadioButton* radio_beginend;
+    QRadioButton* radio_all;
+    QRadioButton* radio_begin2;
+    QRadioButton* radio_end2;
+    QRadioButton* radio_all2;
+    QLineEdit* ed_2optionField;
+    QLineEdit* ed_5optionField;
+    QLineEdit* ed_beginsecField;
+    QLineEdit* ed_endsecField;
+    QLineEdit* ed_beginsec2Field;
+    QLineEdit* ed_endsec2Field;
+    QCheckBox* cb1;
+    QCheckBox* cb2;
+
+    // Output format, start and completion
+    QLineEdit* edit1Field; // one pixel wide: the probe's text buffer
+    QPushButton* BitBtn1;
+    QCheckBox* cbk_audioformatconverting;
+    QComboBox* cb_audioformat;
+    QTimer* Timer_endmsg;
+
+    // MainMenu1
+    QAction* Exit1;
+    QAction* HelpContents1;
+    QAction* About1;
+
+    // Handlers
+    void add_file_b(const std::string& path); // throws FileOpenError after appending the row
+    void btn_addClick();
+    void btn_openfolderClick();
+    bool dragAppMessage(QObject* target, QEvent* event); // true: handled
+    void btn_removeClick();
+    void btn_clearClick();
+    void ListView1Change();
+    void ListView1KeyDown(int key);
+    bool browsefolder(const QString& title, QString& folder);
+    int selectedIndex() const; // -1 when no row is selected
+
+    void ed_2optionExit();
+    void ed_5optionExit();
+    void ed_beginsecExit();
+    void ed_endsecExit();
+    void ed_beginsec2Exit();
+    void ed_endsec2Exit();
+    void cb1Click();
+    void cb2Click();
+
+    void BitBtn1Click();
+    void Timer_endmsgTimer();
+
+    void Exit1Click();
+    void HelpContents1Click();
+    void About1Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FormCreate();
+    void buildFileList();
+    void buildOptions();
+    void buildPanel12();
+    void buildMenu();
+    void setTabOrder();
+    QLineEdit* numberField(const QString& name, const QString& text, int limit, const QRect& at);
+    void fieldExit(QLineEdit* field, const char* fallback);
+    void setFieldText(QLineEdit* field, const QString& text);
+    void selectRow(int row);
+
     Dialogs& dialogs_;
+    Tprogress* progress_ = nullptr;
+    Tabout* about_ = nullptr;
+    QString outputfolder_;
+    bool stopflag_ = false;
 };
 
 } // namespace velmora

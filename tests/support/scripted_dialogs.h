@@ -3,16 +3,19 @@
 #include "ui/dialogs.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
 
-namespace velmora::test {
+namespace velmora::test
+{
 
 // Records every question the program asks a person and answers from a script.
-class ScriptedDialogs final : public Dialogs {
+class ScriptedDialogs final : public Dialogs
+{
 public:
     struct Message {
         QWidget* owner;
@@ -28,6 +31,7 @@ public:
     std::vector<Message> messages;
     std::vector<QString> fileFilters;
     std::vector<FolderRequest> folderRequests;
+    std::vector<QUrl> openedUrls;
 
     // Answers, taken in order; an empty queue means the person cancels.
     std::deque<std::optional<QStringList>> fileAnswers;
@@ -65,6 +69,8 @@ public:
         folderAnswers.pop_front();
         return answer;
     }
+
+    void openUrl(const QUrl& url) override { openedUrls.push_back(url); }
 };
 
 } // namespace velmora::test

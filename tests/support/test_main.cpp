@@ -1,11 +1,18 @@
-#include <QApplication>
+#include "tests/support/scripted_dialogs.h"
+#include "ui/velmora_application.h"
 
 #include <gtest/gtest.h>
 
-// Every test binary runs with a real QApplication (offscreen), as the program does.
+// Every test binary runs with the program's application object (offscreen), as the program does.
+// An error that reaches the general error display unasked fails the test that caused it.
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    velmora::VelmoraApplication app(argc, argv);
+    velmora::test::ScriptedDialogs unexpected;
+    unexpected.onMessage = [](const velmora::test::ScriptedDialogs::Message& m) {
+        ADD_FAILURE() << "general error display: " << m.text.toStdString();
+    };
+    app.setDialogs(&unexpected);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,839 @@
+#include "batch/p_progress.h"
+#include "tests/support/scripted_dialogs.h"
+#include "ui/file_list_logic.h"
+#include "ui/help_page.h"
+#include "ui/p_about.h"
+#include "ui/p_main.h"
+#include "ui/velmora_application.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+using namespace velmora;
+using velmora::test::ScriptedDialogs;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Routes the application's general error display to a script for the test's lifetime.
+class ErrorDisplay
+{
+public:
+    ScriptedDialogs shown;
+    ErrorDisplay() : app_(qobject_cast<VelmoraApplication*>(qApp)), previous_(app_->dialogs())
+    {
+        app_->setDialogs(&shown);
+    }
+    ~ErrorDisplay() { app_->setDialogs(previous_); }
+
+private:
+    VelmoraApplication* app_;
+    Dialogs* previous_;
+};
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    ScriptedDialogs dialogs;
+    ErrorDisplay errors;
+    Tmain main{dialogs};
+    Tprogress progress{&main};
+    Tabout about{dialogs, &main};
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+        main.setForms(&progress, &about);
+    }
+
+    std::string path(const std::string& name) const
+    {
+        return dir.path().toStdString() + "/" + name;
+    }
+    std::string file(const std::string& name, std::size_t bytes = 2048) const
+    {
+        std::ofstream(path(name), std::ios::binary) << std::string(bytes, 'x');
+        return path(name);
+    }
+    QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
+
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int i = 0; i < main.rowCount(); ++i)
+            texts << QString::fromStdString(main.rowText(i));
+        return texts;
+    }
+    QString sizeCell(int row) const { return main.ListView1->topLevelItem(row)->text(1); }
+    QString label() const { return main.label_totalfiles->text(); }
+
+    void addFiles(const std::vector<std::string>& names)
+    {
+        for (const auto& name : names)
+            main.add_file_b(file(name));
+    }
+    void drop(const QStringList& paths)
+    {
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << (p.startsWith(QLatin1String("http")) ? QUrl(p) : QUrl::fromLocalFile(p));
+        QMimeData mime;
+        mime.setUrls(urls);
+        // As a real drag does: it enters the list, then drops.
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(main.ListView1->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.ListView1->viewport(), &event);
+        EXPECT_TRUE(event.isAccepted());
+    }
+    static void leave(QLineEdit* field)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+    }
+    void showExposed()
+    {
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    }
+    void showActive()
+    {
+        main.show();
+        QApplication::setActiveWindow(&main);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindow, StartsWithTheValuesOfItsControls)
+{
+    EXPECT_EQ(main.windowTitle(), "Velmora 1.1.9");
+    EXPECT_EQ(main.size(), QSize(885, 623));
+    EXPECT_EQ(main.minimumSize(), QSize(810, 480));
+
+    EXPECT_FALSE(label().isEmpty());
+    EXPECT_TRUE(label().trimmed().isEmpty()) << "blank until the first count";
+    EXPECT_EQ(main.rowCount(), 0);
+    EXPECT_EQ(main.selectedIndex(), -1);
+    EXPECT_EQ(main.ListView1->headerItem()->text(0), "Files");
+    EXPECT_EQ(main.ListView1->headerItem()->text(1), "Size");
+    EXPECT_EQ(main.ListView1->columnWidth(0), 660);
+    EXPECT_EQ(main.ListView1->columnWidth(1), 110);
+    EXPECT_EQ(main.ListView1->toolTip(), "Drag audio files and drop here");
+    EXPECT_EQ(main.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(main.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(main.btn_add->toolTip(), "Add");
+    EXPECT_EQ(main.btn_openfolder->toolTip(), "Add Files from Folder");
+    EXPECT_EQ(main.btn_openfolder->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(main.btn_remove->toolTip(), "Remove");
+    EXPECT_EQ(main.btn_clear->toolTip(), "Clear");
+
+    const QRadioButton* radios[] = {main.radio_begin, main.radio_end,    main.radio_beginend,
+                                    main.radio_all,   main.radio_begin2, main.radio_end2,
+                                    main.radio_all2};
+    for (const QRadioButton* r : radios)
+        EXPECT_EQ(r->isChecked(), r == main.radio_all) << r->objectName().toStdString();
+    EXPECT_EQ(main.mode(), Mode::all);
+    EXPECT_EQ(main.radio_all2->text(), main.radio_begin2->text());
+
+    EXPECT_EQ(main.ed_2option(), "0.01");
+    EXPECT_EQ(main.ed_5option(), "0.00");
+    EXPECT_FALSE(main.ed_2optionField->isEnabled());
+    EXPECT_FALSE(main.ed_5optionField->isEnabled());
+    EXPECT_TRUE(main.cb1->isChecked());
+    EXPECT_TRUE(main.cb2->isChecked());
+    for (QLineEdit* padding : {main.ed_beginsecField, main.ed_endsecField, main.ed_beginsec2Field,
+                               main.ed_endsec2Field}) {
+        EXPECT_EQ(padding->text(), "1.000");
+        EXPECT_TRUE(padding->isEnabled());
+    }
+
+    EXPECT_EQ(main.BitBtn1->text(), "   Process");
+    EXPECT_EQ(main.cbk_audioformatconverting->text(), "Audio Format Converting");
+    EXPECT_FALSE(main.formatConverting());
+    ASSERT_EQ(main.cb_audioformat->count(), 15);
+    EXPECT_EQ(main.cb_audioformat->itemText(14), "*.AU");
+    EXPECT_EQ(main.audioFormat(), "*.WAV");
+    EXPECT_FALSE(main.cb_audioformat->isEditable());
+    EXPECT_GE(main.cb_audioformat->maxVisibleItems(), 15);
+    EXPECT_EQ(main.outputfolder(), "");
+    EXPECT_FALSE(main.Timer_endmsg->isActive());
+    EXPECT_EQ(main.Timer_endmsg->interval(), 2);
+
+    EXPECT_EQ(main.edit1().width(), 1);
+    const QString description(40000, QLatin1Char('x'));
+    main.edit1().setText(description + QStringLiteral("\nline"));
+    EXPECT_EQ(main.edit1().text().size(), description.size() + 5) << "nothing cut, breaks kept";
+}
+
+TEST_F(MainWindow, LaysOutThePanelsAndTheirControls)
+{
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_EQ(main.Panel12->height(), 299);
+    EXPECT_EQ(main.Panel12->width(), main.centralWidget()->width());
+    EXPECT_EQ(main.Panel13->width(), 76);
+    EXPECT_EQ(main.Panel13->geometry().bottom() + 1, main.Panel12->y());
+    EXPECT_EQ(main.ListView1->geometry().right() + 1, main.Panel13->x());
+    EXPECT_EQ(main.GroupBox2->geometry(), QRect(3, 18, 796, 226));
+    EXPECT_EQ(main.BitBtn1->geometry(), QRect(325, 251, 155, 42));
+    EXPECT_EQ(main.btn_clear->geometry(), QRect(15, 145, 35, 35));
+
+    // The list takes what the panels leave, also after a resize.
+    main.resize(1000, 700);
+    QTest::qWait(20);
+    EXPECT_EQ(main.Panel12->height(), 299);
+    EXPECT_EQ(main.ListView1->geometry().right() + 1, main.Panel13->x());
+    EXPECT_EQ(main.Panel13->x() + 76, main.centralWidget()->width());
+
+    // Keyboard order in the bottom panel: Process, the group, edit1, the format controls.
+    QList<QWidget*> chain;
+    for (QWidget* w = main.BitBtn1; chain.size() < 18; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+    const QList<QWidget*> expected{main.BitBtn1,
+                                   main.radio_begin,
+                                   main.radio_end,
+                                   main.radio_beginend,
+                                   main.radio_all,
+                                   main.ed_2optionField,
+                                   main.cb1,
+                                   main.radio_begin2,
+                                   main.ed_beginsecField,
+                                   main.radio_end2,
+                                   main.ed_endsecField,
+                                   main.radio_all2,
+                                   main.ed_beginsec2Field,
+                                   main.ed_endsec2Field,
+                                   main.ed_5optionField,
+                                   main.cb2,
+                                   main.edit1Field,
+                                   main.cbk_audioformatconverting};
+    EXPECT_EQ(chain, expected);
+}
+
+TEST_F(MainWindow, AddsChosenFilesWithTheirSizes)
+{
+    const std::string deep = std::string(60, 'd');
+    fs::create_directory(path(deep));
+    const std::string odd[] = {"with blank.wav", "quote \"x\" 'y'.mp3", "Ständchen ÄÖÜ.flac",
+                               deep + "/" + std::string(240, 'n') + ".ogg", "x.txt"};
+    QStringList chosen;
+    for (const auto& name : odd)
+        chosen << QString::fromStdString(file(name, 1536));
+    ASSERT_GE(chosen[3].size(), 300);
+    chosen << chosen[0]; // the same file twice gives two rows
+    dialogs.fileAnswers.push_back(chosen);
+
+    QTest::mouseClick(main.btn_add, Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.fileFilters.size(), 1u);
+    EXPECT_EQ(dialogs.fileFilters[0],
+              "Audio Files (*.WAV *.MP3 *.WMA *.AAC *.AC3 *.FLAC *.M4A *.MKA *.MP2 *.OGG *.RA "
+              "*.AIF *.AIFF *.AIFC *.AU)");
+    EXPECT_EQ(rows(), chosen) << "no extension test for the dialog, paths exact";
+    EXPECT_EQ(main.ListView1->topLevelItem(2)->text(0), chosen[2]);
+    for (int i = 0; i < main.rowCount(); ++i)
+        EXPECT_EQ(sizeCell(i), "2 KB");
+    EXPECT_EQ(main.selectedIndex(), 5);
+    EXPECT_EQ(label(), "6 Files");
+
+    // Cancelling the dialog changes nothing.
+    QTest::mouseClick(main.btn_add, Qt::LeftButton);
+    EXPECT_EQ(main.rowCount(), 6);
+    EXPECT_TRUE(errors.shown.messages.empty());
+}
+
+TEST_F(MainWindow, AFileThatCannotBeOpenedEndsTheDialogsAddingWithAMessage)
+{
+    const QString missing = qpath("gone \"x\".wav");
+    dialogs.fileAnswers.push_back(QStringList{QString::fromStdString(file("a.wav")), missing,
+                                              QString::fromStdString(file("c.wav"))});
+
+    QTest::mouseClick(main.btn_add, Qt::LeftButton);
+
+    EXPECT_EQ(rows(), (QStringList{qpath("a.wav"), missing}));
+    EXPECT_EQ(sizeCell(0), "2 KB");
+    EXPECT_EQ(sizeCell(1), "") << "the row stays without a size";
+    EXPECT_EQ(main.selectedIndex(), 0) << "the failed row is not selected";
+    ASSERT_EQ(errors.shown.messages.size(), 1u);
+    const auto& shown = errors.shown.messages[0];
+    EXPECT_EQ(shown.text, "Cannot open file \"" + missing + "\". No such file or directory.");
+    EXPECT_EQ(shown.caption, "Velmora");
+    EXPECT_EQ(shown.icon, MessageIcon::error);
+}
+
+TEST_F(MainWindow, AddsTheAudioFilesOfAFolder)
+{
+    for (const char* name : {"d.mp4", "b.MP3", "e", "a.mp3", ".f.wav", "c.mp"})
+        file(name);
+    fs::create_directory(path("g.wav"));
+    file("g.wav/h.wav");
+    dialogs.folderAnswers.push_back(dir.path() + QStringLiteral("  "));
+
+    QTest::mouseClick(main.btn_openfolder, Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.folderRequests.size(), 1u);
+    EXPECT_EQ(dialogs.folderRequests[0].title, "");
+    EXPECT_EQ(dialogs.folderRequests[0].initial, "");
+    EXPECT_EQ(rows(),
+              (QStringList{qpath(".f.wav"), qpath("a.mp3"), qpath("b.MP3"), qpath("c.mp")}));
+    EXPECT_EQ(label(), "4 Files");
+    EXPECT_TRUE(main.ListView1->updatesEnabled());
+
+    // The same folder again lists every file a second time.
+    dialogs.folderAnswers.push_back(dir.path());
+    QTest::mouseClick(main.btn_openfolder, Qt::LeftButton);
+    EXPECT_EQ(main.rowCount(), 8);
+
+    // A chosen folder that has gone, or a cancelled chooser: nothing happens.
+    dialogs.folderAnswers.push_back(qpath("gone"));
+    QTest::mouseClick(main.btn_openfolder, Qt::LeftButton);
+    QTest::mouseClick(main.btn_openfolder, Qt::LeftButton);
+    EXPECT_EQ(main.rowCount(), 8);
+    EXPECT_TRUE(errors.shown.messages.empty());
+}
+
+TEST_F(MainWindow, AFifoInAScannedFolderEndsTheScanWithoutHanging)
+{
+    file("a.wav");
+    ASSERT_EQ(::mkfifo(path("x.wav").c_str(), 0644), 0);
+    file("z.wav");
+    dialogs.folderAnswers.push_back(dir.path());
+
+    QTest::mouseClick(main.btn_openfolder, Qt::LeftButton);
+
+    EXPECT_EQ(rows(), (QStringList{qpath("a.wav"), qpath("x.wav")}));
+    EXPECT_EQ(sizeCell(1), "");
+    ASSERT_EQ(errors.shown.messages.size(), 1u);
+    EXPECT_EQ(errors.shown.messages[0].text,
+              "Cannot open file \"" + qpath("x.wav") + "\". Not a regular file.");
+    EXPECT_TRUE(main.ListView1->updatesEnabled()) << "redrawn again after the failure";
+}
+
+TEST_F(MainWindow, KeepsTheBytesOfANameThatIsNoValidText)
+{
+    const std::string name = "caf\xe9.wav"; // Latin-1 bytes on a UTF-8 system
+    main.add_file_b(file(name));
+    EXPECT_EQ(main.rowText(0), path(name));
+    EXPECT_EQ(sizeCell(0), "2 KB");
+}
+
+TEST_F(MainWindow, RemovingSelectsTheNextRow)
+{
+    const struct {
+        const char* what;
+        int count;
+        int selected;
+        QStringList left;
+        int selectedAfter;
+    } cases[] = {
+        {"middle", 3, 1, {"A.wav", "C.wav"}, 1},
+        {"last", 3, 2, {"A.wav", "B.wav"}, 1},
+        {"first", 3, 0, {"B.wav", "C.wav"}, 0},
+        {"only", 1, 0, {}, -1},
+    };
+    showExposed();
+    const std::vector<std::pair<const char*, Qt::KeyboardModifiers>> ways = {
+        {"button", Qt::NoModifier},
+        {"Delete", Qt::NoModifier},
+        {"Shift+Delete", Qt::ShiftModifier},
+        {"Ctrl+Delete", Qt::ControlModifier}};
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.first) + ", " + c.what);
+            main.btn_clearClick();
+            for (int i = 0; i < c.count; ++i)
+                main.add_file_b(file(std::string(1, char('A' + i)) + ".wav"));
+            QTreeWidget* list = main.ListView1;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->topLevelItem(c.selected)).center());
+            ASSERT_EQ(main.selectedIndex(), c.selected);
+            if (way.first == std::string("button"))
+                QTest::mouseClick(main.btn_remove, Qt::LeftButton);
+            else
+                QTest::keyClick(main.ListView1, Qt::Key_Delete, way.second);
+            QStringList left;
+            for (const auto& name : c.left)
+                left << qpath(name.toStdString());
+            EXPECT_EQ(rows(), left);
+            EXPECT_EQ(main.selectedIndex(), c.selectedAfter);
+            EXPECT_EQ(label(), QString::number(c.count - 1) + " Files");
+        }
+    }
+}
+
+TEST_F(MainWindow, RemovingWithoutASelectionChangesNothing)
+{
+    addFiles({"A.wav", "B.wav"});
+    main.ListView1->clearSelection();
+    main.label_totalfiles->setText(QStringLiteral("as before"));
+    QTest::mouseClick(main.btn_remove, Qt::LeftButton);
+    QTest::keyClick(main.ListView1, Qt::Key_Delete);
+    EXPECT_EQ(main.rowCount(), 2);
+    EXPECT_EQ(label(), "as before");
+}
+
+TEST_F(MainWindow, CountsTheRows)
+{
+    QTest::mouseClick(main.btn_clear, Qt::LeftButton);
+    EXPECT_EQ(label(), "0 Files") << "Clear on the empty list";
+    addFiles({"one.wav"});
+    EXPECT_EQ(label(), "1 Files");
+    addFiles({"two.wav", "three.wav"});
+    EXPECT_EQ(label(), "3 Files");
+    QTest::mouseClick(main.btn_clear, Qt::LeftButton);
+    EXPECT_EQ(main.rowCount(), 0);
+    EXPECT_EQ(label(), "0 Files");
+}
+
+TEST_F(MainWindow, DropsAddAudioFilesInOrderAndEndSilentlyAtAFailure)
+{
+    showExposed();
+    const std::string longName = std::string(150, 'l') + ".wav"; // far past 79 characters
+    fs::create_directory(path("folder.wav"));
+    fs::create_directory(path("plain folder"));
+    const QStringList first{QString::fromStdString(file("b.mp3")),
+                            QString::fromStdString(file("skip.mp4")),
+                            QString::fromStdString(file(longName)),
+                            QStringLiteral("https://velmora.example/remote.wav"),
+                            qpath("plain folder"),
+                            QString::fromStdString(file("a.Wav"))};
+    drop(first);
+    EXPECT_EQ(rows(), (QStringList{qpath("b.mp3"), qpath(longName), qpath("a.Wav")}));
+    EXPECT_EQ(sizeCell(1), "2 KB") << "a long dropped path is taken whole";
+    EXPECT_EQ(main.selectedIndex(), 2);
+    EXPECT_EQ(label(), "3 Files");
+
+    // A dropped folder that passes the extension test fails like an unopenable file.
+    drop({QString::fromStdString(file("c.ogg")), qpath("folder.wav"),
+          QString::fromStdString(file("d.ogg"))});
+    EXPECT_EQ(main.rowCount(), 5);
+    EXPECT_EQ(rows().last(), qpath("folder.wav"));
+    EXPECT_EQ(sizeCell(4), "");
+    EXPECT_TRUE(errors.shown.messages.empty()) << "a drop fails silently";
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MainWindow, AcceptsFilesDraggedOverTheList)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file("a.wav")))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main.ListView1->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+
+    // Elsewhere in the window, files are not taken.
+    QDragEnterEvent elsewhere(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    elsewhere.ignore();
+    QApplication::sendEvent(main.BitBtn1, &elsewhere);
+    EXPECT_FALSE(elsewhere.isAccepted());
+    EXPECT_EQ(main.rowCount(), 0);
+}
+
+TEST_F(MainWindow, LeavingAFieldChecksItsNumber)
+{
+    const struct {
+        const char* text;
+        const char* trim;
+        const char* padding;
+    } cases[] = {
+        {"", "0.1", "1.000"},        {".", "0.", "0."},
+        {"5.", "5.", "5."},          {"1.2.3", "0.1", "1.000"},
+        {"00.5", "00.5", "00.5"},    {".5", "0.5", "0.5"},
+        {"..", "0.1", "1.000"},      {".1234", "0.1234", "0.1234"},
+        {"12345", "12345", "12345"},
+    };
+    main.cb1->click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        main.ed_2optionField->setText(QString::fromLatin1(c.text));
+        leave(main.ed_2optionField);
+        EXPECT_EQ(main.ed_2option(), c.trim);
+        main.ed_beginsecField->setText(QString::fromLatin1(c.text));
+        leave(main.ed_beginsecField);
+        EXPECT_EQ(main.ed_beginsec(), c.padding);
+    }
+    main.cb2->click();
+    main.ed_5optionField->clear();
+    leave(main.ed_5optionField);
+    EXPECT_EQ(main.ed_5option(), "0.1") << "the fallback, not the start text";
+
+    for (QLineEdit* field : {main.ed_endsecField, main.ed_beginsec2Field, main.ed_endsec2Field}) {
+        field->setText(QStringLiteral("x"));
+        leave(field);
+        EXPECT_EQ(field->text(), "1.000") << field->objectName().toStdString();
+    }
+
+    // Losing the focus to another window or a menu is no leaving of the field.
+    main.ed_endsecField->setText(QStringLiteral("x"));
+    for (auto reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(main.ed_endsecField, &out);
+    }
+    EXPECT_EQ(main.ed_endsec(), "x");
+}
+
+TEST_F(MainWindow, ClickingProcessChecksTheFieldBeingEdited)
+{
+    showActive();
+    main.ed_beginsecField->setFocus();
+    main.ed_beginsecField->setText(QStringLiteral(".25"));
+    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(main.ed_beginsec(), "0.25");
+    ASSERT_EQ(dialogs.messages.size(), 1u) << "the empty-list message";
+
+    main.ed_endsecField->setFocus();
+    main.ed_endsecField->setText(QStringLiteral("."));
+    QTest::keyClick(main.ed_endsecField, Qt::Key_Tab);
+    EXPECT_EQ(main.ed_endsec(), "0.");
+}
+
+TEST_F(MainWindow, TheFieldsTakeDigitsAndPointsOnly)
+{
+    showActive();
+    QLineEdit* field = main.ed_beginsecField;
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("a-, 1.5x+e"));
+    EXPECT_EQ(field->text(), "1.5");
+    QTest::keyClicks(field, QStringLiteral(".."));
+    EXPECT_EQ(field->text(), "1.5..") << "the filter does not look at the rest of the text";
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "1.5");
+    QTest::keyClicks(field, QStringLiteral("123456"));
+    EXPECT_EQ(field->text(), "1.51234") << "at most 7 characters";
+
+    // The clipboard and undo keys do nothing.
+    QApplication::clipboard()->setText(QStringLiteral("999"));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "1.51234");
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "999");
+
+    // Pasting through the context menu is not filtered, but is cut to the length and checked
+    // on leaving.
+    field->clear();
+    QApplication::clipboard()->setText(QStringLiteral(" .5"));
+    field->paste();
+    EXPECT_EQ(field->text(), " .5");
+    leave(field);
+    EXPECT_EQ(field->text(), "0.5");
+    field->clear();
+    QApplication::clipboard()->setText(QStringLiteral("letters and more letters"));
+    field->paste();
+    EXPECT_EQ(field->text(), "letters");
+    leave(field);
+    EXPECT_EQ(field->text(), "1.000");
+
+    // The trim fields take 5 characters; ".1234" becomes six on leaving and stays so.
+    main.cb1->click();
+    QLineEdit* trim = main.ed_2optionField;
+    trim->clear();
+    trim->setFocus();
+    QTest::keyClicks(trim, QStringLiteral(".12345"));
+    EXPECT_EQ(trim->text(), ".1234");
+    leave(trim);
+    EXPECT_EQ(trim->text(), "0.1234");
+    trim->setFocus();
+    trim->end(false);
+    QTest::keyClicks(trim, QStringLiteral("9"));
+    EXPECT_EQ(trim->text(), "0.1234") << "a longer text takes no more characters";
+}
+
+TEST_F(MainWindow, DefaultBoxesSetAndLockTheTrimFields)
+{
+    QTest::mouseClick(main.cb1, Qt::LeftButton);
+    EXPECT_FALSE(main.cb1->isChecked());
+    EXPECT_TRUE(main.ed_2optionField->isEnabled());
+    EXPECT_EQ(main.ed_2option(), "0.01");
+    main.ed_2optionField->setText(QStringLiteral("0.5"));
+    QTest::mouseClick(main.cb1, Qt::LeftButton);
+    EXPECT_FALSE(main.ed_2optionField->isEnabled());
+    EXPECT_EQ(main.ed_2option(), "0.01");
+
+    QTest::mouseClick(main.cb2, Qt::LeftButton);
+    EXPECT_TRUE(main.ed_5optionField->isEnabled());
+    main.ed_5optionField->setText(QStringLiteral("2"));
+    QTest::mouseClick(main.cb2, Qt::LeftButton);
+    EXPECT_EQ(main.ed_5option(), "0.00");
+    EXPECT_FALSE(main.ed_5optionField->isEnabled());
+
+    // Modes change no field.
+    main.radio_begin2->setChecked(true);
+    EXPECT_EQ(main.mode(), Mode::begin2);
+    EXPECT_FALSE(main.radio_all->isChecked());
+    EXPECT_FALSE(main.ed_2optionField->isEnabled());
+}
+
+TEST_F(MainWindow, TheSettingsAreReadFromTheControls)
+{
+    const std::pair<QRadioButton*, Mode> modes[] = {
+        {main.radio_begin, Mode::begin},       {main.radio_end, Mode::end},
+        {main.radio_beginend, Mode::beginend}, {main.radio_all, Mode::all},
+        {main.radio_begin2, Mode::begin2},     {main.radio_end2, Mode::end2},
+        {main.radio_all2, Mode::all2}};
+    for (const auto& [button, mode] : modes) {
+        button->setChecked(true);
+        EXPECT_EQ(main.mode(), mode);
+    }
+    main.ed_endsec2Field->setText(QStringLiteral("2.5"));
+    EXPECT_EQ(main.ed_endsec2(), "2.5");
+    main.cbk_audioformatconverting->setChecked(true);
+    main.cb_audioformat->setCurrentIndex(5);
+    EXPECT_TRUE(main.formatConverting());
+    EXPECT_EQ(main.audioFormat(), "*.FLAC");
+    main.setStopflag(true);
+    EXPECT_TRUE(main.stopflag());
+}
+
+TEST_F(MainWindow, ProcessWithNoFilesSaysSo)
+{
+    main.setStopflag(true);
+    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Please add files at first!");
+    EXPECT_EQ(dialogs.messages[0].caption, "Error");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::error);
+    EXPECT_EQ(dialogs.messages[0].owner, &main);
+    EXPECT_TRUE(dialogs.folderRequests.empty());
+    EXPECT_TRUE(main.stopflag()) << "unchanged";
+    EXPECT_FALSE(progress.isVisible());
+}
+
+TEST_F(MainWindow, ProcessAsksForTheOutputFolderAndShowsTheProgressDialog)
+{
+    addFiles({"a.wav"});
+    main.setStopflag(true);
+
+    // The chooser cancelled: no progress dialog.
+    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(dialogs.folderRequests.size(), 1u);
+    EXPECT_EQ(dialogs.folderRequests[0].title, "Select an output folder for output files");
+    EXPECT_EQ(dialogs.folderRequests[0].initial, "");
+    EXPECT_TRUE(main.stopflag());
+    EXPECT_EQ(main.rowCount(), 1);
+
+    // Chosen: the dialog is reset and shown modally until it closes.
+    QTemporaryDir out;
+    dialogs.folderAnswers.push_back(out.path());
+    progress.Label1->setText(QStringLiteral("old"));
+    progress.Label2->setText(QStringLiteral("old"));
+    progress.Gauge1->setValue(70);
+    bool seen = false;
+    QTimer::singleShot(0, &progress, [&] {
+        seen = true;
+        EXPECT_TRUE(progress.isVisible());
+        EXPECT_TRUE(progress.isModal());
+        EXPECT_EQ(progress.Label1->text(), "");
+        EXPECT_EQ(progress.Label2->text(), "");
+        EXPECT_EQ(progress.Gauge1->value(), 0);
+        EXPECT_FALSE(main.stopflag());
+        progress.accept();
+    });
+    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(main.outputfolder(), out.path().toStdString());
+
+    // The next Process opens the chooser on that folder ...
+    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.folderRequests.back().initial, out.path());
+    EXPECT_EQ(main.outputfolder(), out.path().toStdString()) << "kept when cancelled";
+
+    // ... and without one once it has been deleted.
+    ASSERT_TRUE(out.remove());
+    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.folderRequests.back().initial, "");
+    EXPECT_EQ(main.outputfolder(), "");
+}
+
+TEST_F(MainWindow, AnnouncesACompletedRunOnce)
+{
+    main.enableEndTimer();
+    EXPECT_TRUE(main.Timer_endmsg->isActive());
+    QTRY_COMPARE(dialogs.messages.size(), 1u);
+    QTest::qWait(30);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "The process completed successfully");
+    EXPECT_EQ(dialogs.messages[0].caption, "");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::exclamation);
+    EXPECT_FALSE(main.Timer_endmsg->isActive());
+}
+
+TEST_F(MainWindow, MenuOffersExitHelpAndAbout)
+{
+    const QList<QAction*> top = main.menuBar()->actions();
+    ASSERT_EQ(top.size(), 2);
+    EXPECT_EQ(top[0]->text(), " File ");
+    EXPECT_EQ(top[1]->text(), " Help ");
+    const QList<QAction*> file = top[0]->menu()->actions();
+    ASSERT_EQ(file.size(), 1);
+    EXPECT_EQ(file[0]->text(), "Exit");
+    const QList<QAction*> help = top[1]->menu()->actions();
+    ASSERT_EQ(help.size(), 3);
+    EXPECT_EQ(help[0]->text(), "Help Contents ");
+    EXPECT_EQ(help[0]->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(help[1]->isSeparator());
+    EXPECT_EQ(help[2]->text(), "About");
+
+    help[0]->trigger();
+    ASSERT_EQ(dialogs.openedUrls.size(), 1u);
+    const QUrl page = dialogs.openedUrls[0];
+    EXPECT_TRUE(page.isLocalFile());
+    EXPECT_TRUE(page.toLocalFile().endsWith("/share/velmora/help/index.html"));
+    EXPECT_TRUE(QFileInfo::exists(page.toLocalFile())) << "the build places the manual there";
+    EXPECT_EQ(helpPagePath(QStringLiteral("/usr/bin")), "/usr/share/velmora/help/index.html");
+    EXPECT_EQ(helpPagePath(QStringLiteral("/home/u/velmora/build/app")),
+              "/home/u/velmora/build/share/velmora/help/index.html");
+
+    showActive();
+    main.show();
+    file[0]->trigger();
+    EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(MainWindow, F1OpensTheHelpPageFromAnyControl)
+{
+    showActive();
+    main.cb1->click();
+    for (QWidget* w : std::initializer_list<QWidget*>{main.ListView1, main.ed_2optionField,
+                                                      main.ed_beginsecField, main.BitBtn1}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_F1);
+    }
+    EXPECT_EQ(dialogs.openedUrls.size(), 4u);
+    EXPECT_EQ(main.ed_2option(), "0.01");
+}
+
+TEST_F(MainWindow, TheAboutBoxNamesTheProductAndLinksToItsAddresses)
+{
+    EXPECT_EQ(about.windowTitle(), "About");
+    EXPECT_EQ(about.size(), QSize(418, 122));
+    EXPECT_EQ(about.Label8->text(), "Velmora");
+    EXPECT_TRUE(about.Label8->font().bold());
+    EXPECT_TRUE(about.Label5->text().contains(".example"));
+    EXPECT_TRUE(about.Label2->text().endsWith(".example"));
+    EXPECT_TRUE(about.Label5->font().underline());
+    EXPECT_EQ(about.Button1->text(), "OK");
+    EXPECT_TRUE(about.Button1->isDefault());
+    EXPECT_EQ(about.Button1->geometry(), QRect(320, 89, 81, 25));
+
+    QTest::mouseClick(about.Label5, Qt::LeftButton);
+    QTest::mouseClick(about.Label2, Qt::LeftButton);
+    ASSERT_EQ(dialogs.openedUrls.size(), 2u);
+    EXPECT_EQ(dialogs.openedUrls[0], QUrl(about.Label5->text()));
+    EXPECT_EQ(dialogs.openedUrls[1], QUrl("mailto:" + about.Label2->text()));
+
+    // About shows the box modally; Enter closes it, as OK does.
+    for (bool enter : {true, false}) {
+        bool shown = false;
+        QTimer::singleShot(0, &about, [&] {
+            shown = about.isVisible() && about.isModal();
+            if (enter)
+                QTest::keyClick(&about, Qt::Key_Return);
+            else
+                QTest::mouseClick(about.Button1, Qt::LeftButton);
+            if (about.isVisible()) {
+                ADD_FAILURE() << "still open";
+                about.reject();
+            }
+        });
+        main.About1->trigger();
+        EXPECT_TRUE(shown);
+    }
+}
+
+namespace
+{
+
+struct Thrower final : QWidget {
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw FileOpenError("Cannot open file \"/x\". Permission denied");
+        return QWidget::event(e);
+    }
+};
+
+} // namespace
+
+TEST(GeneralErrorDisplay, AppendsAPointAfterTextThatSortsAfterIt)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Permission denied", "Permission denied."},
+        {"Done.", "Done."},
+        {"Why?", "Why?."}, // "?" sorts after "."
+        {"(1)", "(1)"},    // ")" too
+        {"a!", "a!"},      // "!" sorts before "."
+        {"x-", "x-"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(generalErrorText(QString::fromLatin1(c.text)), c.shown) << c.text;
+}
+
+TEST(GeneralErrorDisplay, CatchesAnErrorThatEscapesAnEvent)
+{
+    ErrorDisplay errors;
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    Thrower thrower;
+    QEvent event(QEvent::User);
+    EXPECT_NO_THROW(QApplication::sendEvent(&thrower, &event));
+    ASSERT_EQ(errors.shown.messages.size(), 1u);
+    EXPECT_EQ(errors.shown.messages[0].text, "Cannot open file \"/x\". Permission denied.");
+    EXPECT_EQ(errors.shown.messages[0].caption, "Velmora");
+    EXPECT_EQ(errors.shown.messages[0].icon, MessageIcon::error);
+
+    // The program goes on: the next event is delivered as usual.
+    QApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.shown.messages.size(), 2u);
+}

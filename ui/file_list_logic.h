@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora
+{
+
+// "1,024 KB": the size in kilobytes, rounded half to even, grouped by three with ",".
+std::string sizeText(std::uint64_t bytes);
+
+// The text from the last "." after the last "/", "." included; empty when there is none.
+std::string_view extensionOf(std::string_view path);
+
+// True when the path's upper-cased extension is not empty and occurs anywhere in AudioExtList.
+bool extensionAccepted(std::string_view path);
+
+// The pieces of a ";"-separated list, without the empty piece behind a final ";".
+std::vector<std::string> splitExtList(std::string_view list);
+
+// "N Files", also for one.
+std::string totalFilesText(int rows);
+
+// Without leading and trailing characters of code 32 or lower.
+std::string_view trimControls(std::string_view text);
+
+// The folder text as the folder scan uses it: trimmed, and ending with "/".
+std::string folderWithSeparator(std::string_view folder);
+
+// The size of a regular file, read without blocking and without opening anything else.
+struct FileSize {
+    bool ok = false;
+    std::uint64_t bytes = 0;
+    std::string reason; // the system's text when !ok
+};
+FileSize readFileSize(const std::string& path);
+
+// "Cannot open file "<path>". <reason>"
+std::string cannotOpenText(const std::string& path, const std::string& reason);
+
+// The paths of a folder scan, in the order they are added: every entry of `folder` (which ends
+// with "/"), hidden ones included, sorted by name as the listing of the original platform yields
+// them, without sub-folders, and passing the extension test.
+std::vector<std::string> folderScanPaths(const std::string& folder);
+
+} // namespace velmora
+
+#include <stdexcept>
+
+namespace velmora
+{
+
+// A file of the list cannot be opened to read its size; what() is the message to show.
+class FileOpenError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace velmora
