@@ -231,5 +231,26 @@ TEST_F(RealConversion, EmptyAndFakeFilesFailTheProbeOnly)
     EXPECT_EQ(fs::file_size(empty), 0u);
 }
 
+TEST_F(RealConversion, TagsThatLookLikeEncoderTextAreReadAsText)
+{
+    // The encoder repeats the tags in its reports, and every marker is searched in all of it.
+    QTemporaryDir dir;
+    const std::string tagged = dir.filePath("tagged.wav").toStdString();
+    ASSERT_TRUE(test::ffmpeg({"-y", "-i", QString::fromStdString(input("pattern.wav")), "-metadata",
+                              "title=Duration: 99:00:00.00, bitrate: 1 kb/s",
+                              QString::fromStdString(tagged)}));
+    EXPECT_TRUE(probeAndConvert(tagged)) << reason;
+    EXPECT_EQ(info.duration, "99:00:00.00");
+    EXPECT_EQ(progress.Gauge1->value(), 0); // 7.5 s of 99 hours
+
+    const std::string failing = dir.filePath("failing.wav").toStdString();
+    ASSERT_TRUE(test::ffmpeg({"-y", "-i", QString::fromStdString(input("pattern.wav")), "-metadata",
+                              "title=Conversion failed", QString::fromStdString(failing)}));
+    const std::string bytes = test::readFile(failing);
+    EXPECT_FALSE(probeAndConvert(failing));
+    EXPECT_EQ(reason, "Conversion failed");
+    EXPECT_EQ(test::readFile(failing), bytes);
+}
+
 } // namespace
 } // namespace velmora
