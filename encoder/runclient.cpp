@@ -114,6 +114,8 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
         // Qt hands over every byte the child wrote before it reports the child's end, so an
         // ended child with nothing buffered means the output is complete.
         if (process.state() == QProcess::NotRunning) {
+            state.normalExit = process.exitStatus() == QProcess::NormalExit;
+            state.exitCode = process.exitCode();
             if (hooks.end)
                 hooks.end(state);
             return state.result;

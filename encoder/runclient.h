@@ -12,6 +12,10 @@ struct RunState {
     bool result = false;
     bool endRun = false; // set by the chunk hook to end the run at once
     std::string& code;
+    // Filled in before the end hook: whether the child ended by itself (not by a signal) and its
+    // exit status.
+    bool normalExit = false;
+    int exitCode = -1;
 };
 
 // The caller's part of a captured run. Every hook is optional.

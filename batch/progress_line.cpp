@@ -1,0 +1,98 @@
+#include "batch/progress_line.h"
+
+#include "batch/text.h"
+
+#include <array>
+#include <cmath>
+
+namespace velmora
+{
+
+Clock splitClock(std::string_view text)
+{
+    Clock clock;
+    const auto first = text.find(':');
+    const std::string_view rest = first == std::string_view::npos ? text : text.substr(first + 1);
+    if (first != std::string_view::npos)
+        clock.h = text.substr(0, first);
+    const auto second = rest.find(':');
+    if (second == std::string_view::npos) {
+        clock.s = rest;
+    } else {
+        clock.m = rest.substr(0, second);
+        clock.s = rest.substr(second + 1);
+    }
+    return clock;
+}
+
+std::optional<long double> clockSeconds(const Clock& clock)
+{
+    const auto h = readDecimal(clock.h);
+    const auto m = readDecimal(clock.m);
+    const auto s = readDecimal(clock.s);
+    if (!h || !m || !s)
+        return std::nullopt;
+    const long double seconds = *h * 60 * 60 + *m * 60 + *s;
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    return seconds;
+}
+
+double totalDuration(std::string_view duration)
+{
+    const auto seconds = clockSeconds(splitClock(duration));
+    return seconds ? static_cast<double>(*seconds) : 0.0;
+}
+
+std::string failureText(std::string_view previous, std::string_view chunk)
+{
+    std::string joined;
+    joined.reserve(previous.size() + chunk.size());
+    joined.append(previous).append(chunk);
+    static constexpr std::array<const char*, 3> texts{"No such file", "Assertion failed",
+                                                      "Conversion failed"};
+    for (const char* text : texts)
+        if (joined.find(text) != std::string::npos)
+            return text;
+    return {};
+}
+
+bool isProgressChunk(std::string_view chunk)
+{
+    return chunk.find("size=") != std::string_view::npos &&
+           chunk.find("time=") != std::string_view::npos;
+}
+
+std::string clockTextOf(std::string_view chunk)
+{
+    const auto time = chunk.find("time=");
+    const auto bitrate = chunk.find("bitrate=");
+    if (time == std::string_view::npos || bitrate == std::string_view::npos || bitrate < time + 6)
+        return {};
+    // Stops one character short of "bitrate=": the blank in front of it.
+    return std::string(chunk.substr(time + 5, bitrate - time - 6));
+}
+
+int gaugePosition(long double position, double total, int fileindex, int rows, int maximum)
+{
+    const long double g = maximum;
+    const long double n = rows > 0 ? rows : 1;
+    const long double before = fileindex / n * g;
+    long double own = 0;
+    if (total > 0 && std::isfinite(total))
+        own = std::nearbyint(position / static_cast<long double>(total) * g);
+    const long double value = std::nearbyint(own / n + before);
+    // A progress bar ignores values outside its range instead of clamping them.
+    if (!(value > 0))
+        return 0;
+    if (value >= g)
+        return maximum;
+    return static_cast<int>(value);
+}
+
+std::string progressLabel(const Clock& clock)
+{
+    return "Process " + clock.h + ":" + clock.m + ":" + clock.s + " ......";
+}
+
+} // namespace velmora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+
+#include <string>
+
+namespace velmora::test
+{
+
+// Runs the system's ffmpeg with an argument list; true when it ended with status 0.
+bool ffmpeg(const QStringList& arguments);
+
+// Writes `seconds` of audio described by an ffmpeg lavfi source, such as "sine=frequency=440", to
+// `path` (the format follows the extension).
+bool makeAudio(const std::string& path, const QString& lavfiSource, double seconds);
+
+// The test pattern, 7.5 s of 44.1 kHz stereo: 1 s silence, 2 s tone, 1.5 s silence, 2 s tone,
+// 1 s silence.
+bool makePattern(const std::string& path);
+
+// The length of a file's audio, found by decoding it; negative when it cannot be decoded.
+double decodedSeconds(const std::string& path);
+
+std::string readFile(const std::string& path);
+
+} // namespace velmora::test

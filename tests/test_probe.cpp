@@ -1,0 +1,363 @@
+#include "batch/getfileinfo.h"
+#include "batch/probe_text.h"
+#include "encoder/clientpath.h"
+#include "tests/support/audio_files.h"
+#include "tests/support/fake_encoder.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace velmora
+{
+namespace
+{
+
+// ---------------------------------------------------------------------------------------------
+// The parse of a collected description
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    Tffinfo before; // the fields on entry
+    Tffinfo after;  // filename is never touched
+    bool usable;
+};
+
+const Tffinfo empty{};
+const Tffinfo stale{"in.wav", "00:00:09.00", "99", "98"};
+
+const std::vector<ParseCase> parseCases = {
+    {"worked example",
+     "Duration: 00:03:25.47, bitrate: 320 kb/s\n  Stream #0:0: Audio: mp3, 44100 Hz, 128 kb/s\n",
+     empty,
+     {"", "00:03:25.47", "320", "128"},
+     true},
+    {"ffmpeg wav",
+     "Input #0, wav, from 'in.wav':\n  Duration: 00:00:07.50, bitrate: 1411 kb/s\n"
+     "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, stereo, s16, 1411 kb/s\n"
+     "At least one output file must be specified\n",
+     empty,
+     {"", "00:00:07.50", "1411", "1411"},
+     true},
+    {"ffmpeg mp3 with start",
+     "  Duration: 00:00:07.55, start: 0.025057, bitrate: 128 kb/s\n"
+     "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\n",
+     empty,
+     {"", "00:00:07.55", "128", "128"},
+     true},
+    {"ffmpeg flac, no stream bitrate",
+     "  Duration: 00:00:07.50, start: 0.000000, bitrate: 70 kb/s\n"
+     "  Stream #0:0: Audio: flac, 44100 Hz, stereo, s16\n",
+     empty,
+     {"", "00:00:07.50", "70", ""},
+     true},
+    {"ffmpeg ogg, stream differs",
+     "  Duration: 00:00:07.50, start: 0.000000, bitrate: 16 kb/s\n"
+     "  Stream #0:0: Audio: vorbis, 44100 Hz, stereo, fltp, 112 kb/s\n",
+     empty,
+     {"", "00:00:07.50", "16", "112"},
+     true},
+    {"ffmpeg m4a",
+     "  Duration: 00:00:07.50, start: 0.000000, bitrate: 73 kb/s\n"
+     "  Stream #0:0[0x1](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, stereo, fltp, 70 "
+     "kb/s (default)\n",
+     empty,
+     {"", "00:00:07.50", "73", "70"},
+     true},
+    {"duration N/A", "Duration: N/A, bitrate: N/A\n", empty, {"", "N/A", "", ""}, false},
+    {"duration 0", "Duration: 0, x", empty, {"", "0", "", ""}, false},
+    {"all zeros pass",
+     "Duration: 00:00:00.00, bitrate: 5 kb/s",
+     empty,
+     {"", "00:00:00.00", "5", ""},
+     true},
+    {"no Duration marker", "Input #0, mp3\nsomething", empty, {}, false},
+    {"no comma after Duration",
+     "Duration: 00:00:01.00 bitrate: 3 kb/s",
+     empty,
+     {"", "", "3", ""},
+     false},
+    {"missing markers keep what was there", "nothing here", stale, stale, true},
+    {"bitrate not a number runs to the next kb/s",
+     "Duration: 00:00:01.00, bitrate: N/A\n  Stream #0:0: Video: h264, 25 fps, 200 kb/s",
+     empty,
+     {"", "00:00:01.00", "N/A\n  Stream #0:0: Video: h264, 25 fps, 200", ""},
+     true},
+    {"bitrate without kb/s becomes empty",
+     "Duration: 00:00:01.00, bitrate: N/A\n",
+     stale,
+     {"in.wav", "00:00:01.00", "", "98"},
+     true},
+    {"audio line without kb/s keeps abitrate",
+     "Duration: 1:2, bitrate: 5 kb/s\n Stream #0:0: Audio: flac, 44100 Hz\n",
+     stale,
+     {"in.wav", "1:2", "5", "98"},
+     true},
+    {"two audio streams: the second wins",
+     "Duration: 1, bitrate: 5 kb/s\n Stream #0:0: Audio: mp3, 64 kb/s\n Stream #0:1: Audio: aac, "
+     "96 kb/s\n",
+     empty,
+     {"", "1", "5", "96"},
+     true},
+    {"video after audio in one piece does not count",
+     "Duration: 1, bitrate: 5 kb/s\n Stream #0:0: Audio: mp3 Stream #0:1: Video: h264, 700 kb/s",
+     empty,
+     {"", "1", "5", ""},
+     true},
+    {"audio after video in one piece counts",
+     "Duration: 1, bitrate: 5 kb/s\n Stream #0:0: Video: h264 Stream #0:1: Audio: mp3, 700 kb/s",
+     empty,
+     {"", "1", "5", "700"},
+     true},
+    {"piece without #0: never counts",
+     "Duration: 1, bitrate: 5 kb/s\n Stream #1:0: Audio: mp3, 64 kb/s\n",
+     empty,
+     {"", "1", "5", ""},
+     true},
+    {"a piece without a comma gives all of it",
+     "Duration: 1, bitrate: 5 kb/s #0: Audio: 77 kb/s",
+     empty,
+     {"", "1", "5", "#0: Audio: 77"},
+     true},
+    {"five characters dropped after each kb/s",
+     "Duration: 1, bitrate: 5 kb/s\n#0: Audio: a, 64 kb/s#0: Audio: b, 96 kb/s",
+     empty,
+     {"", "1", "5", "64"},
+     true},
+    {"an earlier Duration: is the one parsed",
+     "    title           : Duration: 12, no\n  Duration: 00:00:07.50, bitrate: 1 kb/s",
+     empty,
+     {"", "12", "1", ""},
+     true},
+};
+
+class ParseDescription : public testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParseDescription, ReadsFieldsAndDecides)
+{
+    const ParseCase& c = GetParam();
+    Tffinfo info = c.before;
+    EXPECT_EQ(parseDescription(c.text, info), c.usable);
+    EXPECT_EQ(info.filename, c.after.filename);
+    EXPECT_EQ(info.duration, c.after.duration);
+    EXPECT_EQ(info.bitrate, c.after.bitrate);
+    EXPECT_EQ(info.abitrate, c.after.abitrate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseDescription, testing::ValuesIn(parseCases),
+                         [](const testing::TestParamInfo<ParseCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(ProbeCommand, NamesTheEncoderMinusIAndTheQuotedFile)
+{
+    const Command c = probeCommand("/w/servicemirk927/client.exe", "/a b/\"x\".wav");
+    EXPECT_EQ(c.args,
+              (std::vector<std::string>{"/w/servicemirk927/client.exe", "-i", "/a b/\"x\".wav"}));
+    EXPECT_EQ(c.text, "/w/servicemirk927/client.exe -i \"/a b/\"x\".wav\"");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The probe's run, with the fake encoder writing on demand
+
+TEST(ProbeRun, CollectsEveryChunkRawWhereverThePipeSplits)
+{
+    // ffmpeg writes "  Duration: " and the time separately; blanks at chunk edges and a repeated
+    // "0" must survive.
+    test::FakeEncoder fake("err   Duration: \nsleep 60\nerr 00:00:07.50\nsleep 60\nerr , bitrate: "
+                           "\nsleep 60\nerr 128\nsleep 60\nerr  kb/s\\n\nsleep 60\nerr 0\n"
+                           "sleep 60\nerr   Stream #0:0: Audio: mp3, 44100 Hz, 96 kb/s\\n\n");
+    QLineEdit edit1;
+    Tffinfo info;
+    std::string reason = "untouched";
+    ASSERT_TRUE(getfileinfo(reason, fake.file("in.mp3"), info, edit1));
+    EXPECT_EQ(reason, "untouched");
+    EXPECT_EQ(edit1.text().toStdString(),
+              "  Duration: 00:00:07.50, bitrate: 128 kb/s\n0  Stream #0:0: Audio: mp3, 44100 Hz, "
+              "96 kb/s\n");
+    EXPECT_EQ(info.duration, "00:00:07.50");
+    EXPECT_EQ(info.bitrate, "128");
+    EXPECT_EQ(info.abitrate, "96");
+    EXPECT_EQ(info.filename, "");
+}
+
+TEST(ProbeRun, KeepsTextBeyondQLineEditsDefaultLimit)
+{
+    // 40000 characters of metadata before the duration line.
+    test::FakeEncoder fake("repeat 4000 0123456789\nout \\n  Duration: 01:00:00.00, bitrate: 1 "
+                           "kb/s\\n\n");
+    QLineEdit edit1;
+    Tffinfo info;
+    std::string reason;
+    ASSERT_TRUE(getfileinfo(reason, fake.file("in.mp3"), info, edit1)) << reason;
+    std::string expected;
+    for (int i = 0; i < 4000; ++i)
+        expected += "0123456789";
+    expected += "\n  Duration: 01:00:00.00, bitrate: 1 kb/s\n";
+    EXPECT_EQ(edit1.text().toStdString(), expected);
+    EXPECT_EQ(info.duration, "01:00:00.00");
+}
+
+TEST(ProbeRun, FailsWithNoDurationAndEmptiesTheFieldFirst)
+{
+    test::FakeEncoder fake("err x.mp3: Invalid data found when processing input\\n\nexit 1\n");
+    QLineEdit edit1;
+    edit1.setText("previous probe");
+    Tffinfo info;
+    std::string reason;
+    EXPECT_FALSE(getfileinfo(reason, fake.file("x.mp3"), info, edit1));
+    EXPECT_EQ(reason, "No duration!");
+    EXPECT_EQ(edit1.text(), "x.mp3: Invalid data found when processing input\n");
+}
+
+TEST(ProbeRun, MissingEncoderLeavesTheFieldAndGivesCode2)
+{
+    QTemporaryDir windows;
+    test::WindirOverride windir(windows.path().toStdString());
+    QLineEdit edit1;
+    edit1.setText("previous probe");
+    Tffinfo info{"", "", "", ""};
+    std::string reason;
+    EXPECT_FALSE(getfileinfo(reason, "/nowhere.wav", info, edit1));
+    EXPECT_EQ(reason, "getfileinfo_2");
+    EXPECT_EQ(edit1.text(), "previous probe");
+}
+
+TEST(ProbeRun, AStopRequestEndsTheEncoderAndWritesNothing)
+{
+    test::FakeEncoder fake("err   Duration: 00:00:07.50, bitrate: 1 kb/s\\n\nhang\n");
+    QLineEdit edit1;
+    Tffinfo info;
+    std::string reason = "untouched";
+    bool seenOutput = false;
+    const bool result = getfileinfo(reason, fake.file("in.mp3"), info, edit1, [&] {
+        // Stop once the description has started to arrive; the encoder would never end.
+        seenOutput = seenOutput || !edit1.text().isEmpty();
+        return seenOutput;
+    });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(reason, "untouched");
+    EXPECT_EQ(info.duration, "");
+    EXPECT_EQ(test::childProcessCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The probe with the real ffmpeg
+
+class RealProbe : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        const auto file = [](const char* name) { return dir_->filePath(name).toStdString(); };
+        ASSERT_TRUE(test::makePattern(file("in.wav")));
+        ASSERT_TRUE(test::ffmpeg(
+            {"-y", "-i", dir_->filePath("in.wav"), "-b:a", "128k", dir_->filePath("in.mp3")}));
+        ASSERT_TRUE(
+            test::ffmpeg({"-y", "-i", dir_->filePath("in.wav"), dir_->filePath("in.flac")}));
+        ASSERT_TRUE(test::ffmpeg({"-y", "-i", dir_->filePath("in.wav"), dir_->filePath("in.ogg")}));
+        std::ofstream(file("text.mp3")) << "This is not audio at all.\n";
+        std::ofstream{file("empty.wav")};
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static std::string file(const char* name) { return dir_->filePath(name).toStdString(); }
+
+    static std::unique_ptr<QTemporaryDir> dir_;
+    QLineEdit edit1;
+};
+
+std::unique_ptr<QTemporaryDir> RealProbe::dir_;
+
+TEST_F(RealProbe, DescribesGeneratedFiles)
+{
+    struct Expect {
+        const char* name;
+        const char* duration;
+        const char* bitrate; // nullptr: any non-empty number
+        const char* abitrate;
+    };
+    const Expect cases[] = {{"in.wav", "00:00:07.50", "1411", "1411"},
+                            {"in.mp3", "00:00:07.55", "128", "128"},
+                            {"in.flac", "00:00:07.50", nullptr, ""},
+                            {"in.ogg", "00:00:07.50", nullptr, nullptr}};
+    for (const Expect& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tffinfo info;
+        std::string reason;
+        ASSERT_TRUE(getfileinfo(reason, file(c.name), info, edit1)) << reason;
+        EXPECT_EQ(info.duration, c.duration);
+        if (c.bitrate)
+            EXPECT_EQ(info.bitrate, c.bitrate);
+        else
+            EXPECT_FALSE(info.bitrate.empty());
+        if (c.abitrate)
+            EXPECT_EQ(info.abitrate, c.abitrate);
+        else
+            EXPECT_FALSE(info.abitrate.empty());
+        EXPECT_TRUE(edit1.text().contains("At least one output file must be specified"));
+    }
+}
+
+TEST_F(RealProbe, RefusesWhatIsNotAudio)
+{
+    for (const char* name : {"text.mp3", "empty.wav", "missing.mp3"}) {
+        SCOPED_TRACE(name);
+        Tffinfo info;
+        std::string reason;
+        EXPECT_FALSE(getfileinfo(reason, file(name), info, edit1));
+        EXPECT_EQ(reason, "No duration!");
+        EXPECT_EQ(info.duration, "");
+    }
+}
+
+TEST_F(RealProbe, FindsEverythingEveryTimeWhileTheCoresAreBusy)
+{
+    // One busy process per core: the pipe then splits ffmpeg's output in ever other places.
+    std::vector<std::unique_ptr<QProcess>> load;
+    for (int i = 0; i < std::max(1, QThread::idealThreadCount()); ++i) {
+        auto busy = std::make_unique<QProcess>();
+        busy->start("/bin/sh", {"-c", "while :; do :; done"});
+        ASSERT_TRUE(busy->waitForStarted());
+        load.push_back(std::move(busy));
+    }
+
+    int found = 0;
+    constexpr int probes = 40;
+    for (int i = 0; i < probes; ++i) {
+        const bool wav = i % 2 == 0;
+        Tffinfo info;
+        std::string reason;
+        const bool ok = getfileinfo(reason, file(wav ? "in.wav" : "in.mp3"), info, edit1);
+        if (ok && info.duration == (wav ? "00:00:07.50" : "00:00:07.55") &&
+            info.bitrate == (wav ? "1411" : "128") && info.abitrate == info.bitrate)
+            ++found;
+        else
+            ADD_FAILURE() << "probe " << i << ": " << reason << " [" << info.duration << "|"
+                          << info.bitrate << "|" << info.abitrate << "]";
+    }
+    EXPECT_EQ(found, probes);
+
+    for (auto& busy : load) {
+        busy->kill();
+        busy->waitForFinished();
+    }
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,145 @@
+#include "batch/progress_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace velmora
+{
+namespace
+{
+
+TEST(ProgressLine, ClockReading)
+{
+    struct Case {
+        const char* text;
+        Clock clock;
+        std::optional<long double> seconds;
+    };
+    const Case cases[] = {
+        {"00:03:25.47", {"00", "03", "25.47"}, 205.47L},
+        {"01:00:00.00", {"01", "00", "00.00"}, 3600.0L},
+        {"00:00:01.49", {"00", "00", "01.49"}, 1.49L},
+        {"-00:00:00.02", {"-00", "00", "00.02"}, 0.02L}, // ffmpeg's first line, as printed
+        {"1:2:3:4", {"1", "2", "3:4"}, std::nullopt},
+        {"12.5", {"", "", "12.5"}, std::nullopt},
+        {"1:2", {"1", "", "2"}, std::nullopt},
+        {"N/A", {"", "", "N/A"}, std::nullopt},
+        {"", {"", "", ""}, std::nullopt},
+        {"00:00:0", {"00", "00", "0"}, 0.0L},
+        {"00:00:nan", {"00", "00", "nan"}, std::nullopt},
+        {"00:00: 1", {"00", "00", " 1"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Clock clock = splitClock(c.text);
+        EXPECT_EQ(clock.h, c.clock.h);
+        EXPECT_EQ(clock.m, c.clock.m);
+        EXPECT_EQ(clock.s, c.clock.s);
+        const auto seconds = clockSeconds(clock);
+        ASSERT_EQ(seconds.has_value(), c.seconds.has_value());
+        if (seconds) {
+            EXPECT_NEAR(static_cast<double>(*seconds), static_cast<double>(*c.seconds), 1e-12);
+        }
+    }
+}
+
+TEST(ProgressLine, TotalDurationIsZeroWhenNotAClock)
+{
+    EXPECT_DOUBLE_EQ(totalDuration("00:03:25.47"), 205.47);
+    EXPECT_DOUBLE_EQ(totalDuration("00:00:00.00"), 0.0);
+    EXPECT_DOUBLE_EQ(totalDuration("N/A"), 0.0);
+    EXPECT_DOUBLE_EQ(totalDuration(""), 0.0);
+}
+
+TEST(ProgressLine, ClockTextIsCutBetweenTimeAndTheCharacterBeforeBitrate)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"size=     256kB time=00:00:01.49 bitrate=1405.5kbits/s", "00:00:01.49"},
+        {"size=       1kB time=00:00:00.00 bitrate=N/A speed=   0x    ", "00:00:00.00"},
+        // Several lines: the oldest position.
+        {"size= 1kB time=00:00:01.00 bitrate= 1k\rsize= 2kB time=00:00:02.00 bitrate= 2k",
+         "00:00:01.00"},
+        {"size= 1kB time=00:00:0", ""},           // cut at the chunk's end
+        {"bitrate= 1k size= 1kB time=00:01", ""}, // bitrate= before time=
+        {"size= time= bitrate=", ""},
+        {"size= time=bitrate=", ""},
+        {"size= time=x bitrate=", "x"},
+        {"size= time=xybitrate=", "x"}, // the character before bitrate= goes, blank or not
+        {"size= time=N/A bitrate=N/A", "N/A"},
+    };
+    for (const auto& [chunk, clock] : cases)
+        EXPECT_EQ(clockTextOf(chunk), clock) << chunk;
+}
+
+TEST(ProgressLine, ProgressOnlyWithSizeAndTimeInOneChunk)
+{
+    EXPECT_TRUE(isProgressChunk("size= 1kB time=00:00:01.00 bitrate=1"));
+    EXPECT_TRUE(isProgressChunk("time=1 then size="));
+    EXPECT_FALSE(isProgressChunk("size=     256kB"));
+    EXPECT_FALSE(isProgressChunk("time=00:00:01.49 bitrate=1405.5kbits/s"));
+}
+
+TEST(ProgressLine, FailureTextsInPreviousAndCurrentChunkInOrder)
+{
+    struct Case {
+        const char* previous;
+        const char* chunk;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"", "in.wav: No such file or directory", "No such file"},
+        {"Conversion failed!", "Assertion failed at x", "Assertion failed"},
+        {"Conversion failed! No such", " file", "No such file"},
+        {"...Conversion fa", "iled!\n", "Conversion failed"},
+        {"Conversion failed!", "", "Conversion failed"},
+        {"", "size= 1kB time=00:00:01.00 bitrate=1", ""},
+        {"conversion failed", "", ""}, // case-sensitive
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failureText(c.previous, c.chunk), c.failure) << c.previous << "|" << c.chunk;
+}
+
+TEST(ProgressLine, GaugePosition)
+{
+    struct Case {
+        long double position;
+        double total;
+        int fileindex, rows;
+        int gauge;
+    };
+    const Case cases[] = {
+        // Four files, the second lasting 200 s.
+        {50, 200, 1, 4, 31},
+        {1, 200, 1, 4, 25},
+        {200, 200, 1, 4, 50},
+        // Two files, the first lasting 100 s: halves go to the even neighbour.
+        {1, 100, 0, 2, 0},
+        {3, 100, 0, 2, 2},
+        {5, 100, 0, 2, 2},   // round(2.5)
+        {0.5, 100, 0, 1, 0}, // a = round(0.5)
+        {1.5, 100, 0, 1, 2}, // a = round(1.5)
+        // Padding runs past the total: the gauge stops at its maximum.
+        {400, 200, 3, 4, 100},
+        {250, 200, 0, 1, 100},
+        // A total of zero (or unreadable) keeps the file at its starting share.
+        {5, 0, 1, 4, 25},
+        {5, 0, 3, 8, 38}, // round(37.5)
+        {5, -1, 0, 3, 0},
+        // Nothing below zero.
+        {-10, 100, 0, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gaugePosition(c.position, c.total, c.fileindex, c.rows), c.gauge)
+            << static_cast<double>(c.position) << "/" << c.total << " file " << c.fileindex
+            << " of " << c.rows;
+}
+
+TEST(ProgressLine, LabelShowsTheClockAsPrinted)
+{
+    EXPECT_EQ(progressLabel(splitClock("00:00:01.49")), "Process 00:00:01.49 ......");
+    EXPECT_EQ(progressLabel(splitClock("-00:00:00.02")), "Process -00:00:00.02 ......");
+}
+
+} // namespace
+} // namespace velmora
