@@ -39,11 +39,6 @@ int runStartup(QApplication& app, Dialogs& dialogs)
     auto progress = std::make_unique<Tprogress>(main.get());
     auto about = std::make_unique<Tabout>(dialogs, main.get());
     main->setForms(progress.get(), about.get());
-    // Until the batch runs in the progress dialog, the dialog closes at its first tick.
-    QObject::connect(progress->timer_do, &QTimer::timeout, progress.get(), [p = progress.get()] {
-        p->timer_do->stop();
-        p->accept();
-    });
     flash.reset();
     main->show();
     return app.exec();

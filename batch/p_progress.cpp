@@ -42,6 +42,8 @@ Tprogress::Tprogress(QWidget* parent)
     timer_do->setObjectName(QStringLiteral("timer_do"));
     timer_do->setInterval(2);
     timer_do->setSingleShot(false);
+    connect(timer_do, &QTimer::timeout, this, [this] { guarded([this] { timer_doTimer(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -55,5 +57,15 @@ void Tprogress::showEvent(QShowEvent* event)
 }
 
 void Tprogress::FormShow() { timer_do->start(); }
+
+void Tprogress::reject() { Button1Click(); }
+
+void Tprogress::guarded(const std::function<void()>& handler)
+{
+    if (guard_)
+        guard_(handler);
+    else
+        handler();
+}
 
 } // namespace velmora

@@ -2,12 +2,18 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <string>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 
 namespace velmora {
+
+class BatchHost;
+struct Tffinfo;
 
 // The modal progress dialog in which a batch runs: the file, the encoder's clock, the batch's
 // progress and Cancel.
@@ -23,11 +29,30 @@ public:
     QTimer* timer_do; // one tick per showing: the batch
     int fileindex = 0;
 
+    // Shows a failure of the batch to the person, owned by this dialog, error icon, no caption.
+    using FailureMessage = std::function<void(const QString& text)>;
+    // Runs a handler of this dialog so that an error it raises reaches the general error display.
+    using Guard = std::function<void(const std::function<void()>& handler)>;
+    // The main window's side of the batch; set once, before the dialog is first shown.
+    void attach(BatchHost& host, Tffinfo& ffinfo, FailureMessage failureMessage, Guard guard);
+
+    void timer_doTimer(); // the batch
+    void Button1Click();  // Cancel
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void reject() override; // Escape: the same as Cancel
 
 private:
     void FormShow();
+    void showFailure(const std::string& path, const std::string& text);
+    void guarded(const std::function<void()>& handler);
+
+    BatchHost* host_ = nullptr;
+    Tffinfo* ffinfo_ = nullptr;
+    FailureMessage failureMessage_;
+    Guard guard_;
+    bool batchRunning_ = false;
 };
 
 } // namespace velmora

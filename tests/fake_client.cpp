@@ -1,5 +1,7 @@
 // A stand-in for the encoder that tests install as client.exe. It follows the script found beside
-// it (its own path as started, plus ".script"), one command a line:
+// it (its own path as started, plus ".script"). It counts its starts in ".count" beside it, and the
+// n-th start follows ".script.<n>" instead when that file exists, so that consecutive runs (a probe,
+// its retry, a conversion) can behave differently. One command a line:
 //   out TEXT          write TEXT to standard output (escapes: \n \r \t \0 \\ \xHH)
 //   err TEXT          the same on standard error
 //   repeat N TEXT     write TEXT N times to standard output, in one go
@@ -62,7 +64,14 @@ void pause(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms))
 
 int main(int argc, char* argv[])
 {
-    std::ifstream script(std::string(argv[0]) + ".script");
+    const std::string base = std::string(argv[0]) + ".script";
+    long starts = 0;
+    std::ifstream(std::string(argv[0]) + ".count") >> starts;
+    ++starts;
+    std::ofstream(std::string(argv[0]) + ".count", std::ios::trunc) << starts << '\n';
+    std::ifstream script(base + "." + std::to_string(starts));
+    if (!script)
+        script.open(base);
     if (!script)
         return 3;
     std::string line;

@@ -419,6 +419,14 @@ void Tmain::setForms(Tprogress* progress, Tabout* about)
 {
     progress_ = progress;
     about_ = about;
+    if (progress_ == nullptr)
+        return;
+    progress_->attach(
+        *this, ffinfo,
+        [this](const QString& text) {
+            dialogs_.message(progress_, QString(), text, MessageIcon::error);
+        },
+        [](const std::function<void()>& handler) { runGuarded(handler); });
 }
 
 // --- BatchHost and JobSettings ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/batch_host.h"
+#include "batch/ffinfo.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -147,6 +148,7 @@ private:
 
     Dialogs& dialogs_;
     Tprogress* progress_ = nullptr;
+    Tffinfo ffinfo; // the facts about the file being processed, for the batch
     Tabout* about_ = nullptr;
     QString outputfolder_;
     bool stopflag_ = false;

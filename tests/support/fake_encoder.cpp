@@ -58,6 +58,18 @@ void FakeEncoder::setScript(const std::string& script)
     std::ofstream(clientPath() + ".script", std::ios::trunc) << script;
 }
 
+void FakeEncoder::setScriptFor(int start, const std::string& script)
+{
+    std::ofstream(clientPath() + ".script." + std::to_string(start), std::ios::trunc) << script;
+}
+
+int FakeEncoder::starts() const
+{
+    int count = 0;
+    std::ifstream(clientPath() + ".count") >> count;
+    return count;
+}
+
 std::string FakeEncoder::dir() const { return root_.path().toStdString() + "/windows"; }
 
 std::string FakeEncoder::clientPath() const { return dir() + "/servicemirk927/client.exe"; }

@@ -16,6 +16,9 @@ public:
     FakeEncoder& operator=(const FakeEncoder&) = delete;
 
     void setScript(const std::string& script);
+    // The script of the start-th run only (counted from 1); the others follow the common one.
+    void setScriptFor(int start, const std::string& script);
+    int starts() const; // how often the encoder has been started
     std::string dir() const; // the windows directory
     std::string clientPath() const;
     std::string file(const std::string& name) const; // a path inside the temporary directory

@@ -1,0 +1,96 @@
+// The batch: every file of the list probed and converted in order inside the progress dialog.
+#include "batch/batch_host.h"
+#include "batch/ffinfo.h"
+#include "batch/p_progress.h"
+#include "batch/getfileinfo.h"
+#include "batch/singleconvert.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace velmora {
+
+void Tprogress::attach(BatchHost& host, Tffinfo& ffinfo, FailureMessage failureMessage,
+                       Guard guard)
+{
+    host_ = &host;
+    ffinfo_ = &ffinfo;
+    failureMessage_ = std::move(failureMessage);
+    guard_ = std::move(guard);
+}
+
+void Tprogress::timer_doTimer()
+{
+    // One tick per showing: the encoder runs pump events and must not start a second batch.
+    timer_do->stop();
+    if (host_ == nullptr || ffinfo_ == nullptr) {
+        done(QDialog::Rejected);
+        return;
+    }
+    batchRunning_ = true;
+    bool failed = false;
+    std::string probeReason;
+    std::string convertReason;
+    const auto stopRequested = [this] { return host_->stopflag(); };
+    try {
+        const int rows = host_->rowCount();
+        for (int row = 0; row < rows; ++row) {
+            if (host_->stopflag())
+                break;
+            const std::string path = host_->rowText(row);
+            Label2->setText(QString::fromLocal8Bit(path));
+            Label1->setText(QStringLiteral("Process ......"));
+            *ffinfo_ = Tffinfo{};
+
+            // One immediate retry; the fields keep what the first attempt found. A probe that
+            // Cancel ended is not retried and not reported.
+            bool probed = getfileinfo(probeReason, path, *ffinfo_, host_->edit1(), stopRequested);
+            if (!probed && !host_->stopflag())
+                probed = getfileinfo(probeReason, path, *ffinfo_, host_->edit1(), stopRequested);
+            if (!probed) {
+                if (!host_->stopflag()) {
+                    failed = true;
+                    showFailure(path, "File load error! " + probeReason);
+                }
+                break;
+            }
+
+            ffinfo_->filename = path;
+            fileindex = row;
+            if (!singleconvert(convertReason, *ffinfo_, *host_, *this)) {
+                if (!host_->stopflag()) {
+                    failed = true;
+                    showFailure(path, "Pre-process error! " + convertReason);
+                }
+                break;
+            }
+        }
+    } catch (...) {
+        batchRunning_ = false;
+        done(QDialog::Rejected);
+        throw;
+    }
+    batchRunning_ = false;
+    if (!host_->stopflag() && !failed)
+        host_->enableEndTimer();
+    done(QDialog::Rejected);
+}
+
+void Tprogress::showFailure(const std::string& path, const std::string& text)
+{
+    // The carriage return between path and reason is a line break in a Qt message box.
+    if (failureMessage_)
+        failureMessage_(QString::fromLocal8Bit(path) + QLatin1Char('\n') +
+                        QString::fromLocal8Bit(text));
+}
+
+void Tprogress::Button1Click()
+{
+    if (host_ != nullptr)
+        host_->setStopflag(true);
+    // While the batch runs, the dialog stays until the batch has returned; it closes itself then.
+    if (!batchRunning_)
+        done(QDialog::Rejected);
+}
+
+} // namespace velmora
