@@ -3,7 +3,8 @@
 #include "encoder/clientpath.h"
 #include "encoder/runclient.h"
 
-namespace velmora {
+namespace velmora
+{
 
 bool bannerSeen(std::string_view previous, std::string_view chunk)
 {

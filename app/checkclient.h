@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-namespace velmora {
+namespace velmora
+{
 
 // True when the encoder's banner stands in the previous chunk joined with the current one, so
 // that a banner the pipe split across two reads is still found.

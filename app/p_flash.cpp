@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QScreen>
 
-namespace velmora {
+namespace velmora
+{
 
 Tflash::Tflash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), Image1(new QLabel(this))

@@ -4,10 +4,12 @@
 
 class QLabel;
 
-namespace velmora {
+namespace velmora
+{
 
 // The borderless start-up window, on screen while the encoder is checked.
-class Tflash : public QWidget {
+class Tflash : public QWidget
+{
     Q_OBJECT
 public:
     explicit Tflash(QWidget* parent = nullptr);

@@ -2,7 +2,8 @@
 
 class QApplication;
 
-namespace velmora {
+namespace velmora
+{
 
 class Dialogs;
 

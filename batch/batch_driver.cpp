@@ -1,17 +1,17 @@
 // The batch: every file of the list probed and converted in order inside the progress dialog.
 #include "batch/batch_host.h"
 #include "batch/ffinfo.h"
-#include "batch/p_progress.h"
 #include "batch/getfileinfo.h"
+#include "batch/p_progress.h"
 #include "batch/singleconvert.h"
 
 #include <QLabel>
 #include <QTimer>
 
-namespace velmora {
+namespace velmora
+{
 
-void Tprogress::attach(BatchHost& host, Tffinfo& ffinfo, FailureMessage failureMessage,
-                       Guard guard)
+void Tprogress::attach(BatchHost& host, Tffinfo& ffinfo, FailureMessage failureMessage, Guard guard)
 {
     host_ = &host;
     ffinfo_ = &ffinfo;

@@ -6,11 +6,13 @@
 
 class QLineEdit;
 
-namespace velmora {
+namespace velmora
+{
 
 // What the batch needs of the main window: its file list, its settings, the probe's text field
 // edit1, the stop request and the completion timer. The main window implements it.
-class BatchHost : public JobSettings {
+class BatchHost : public JobSettings
+{
 public:
     virtual int rowCount() const = 0;
     virtual std::string rowText(int row) const = 0; // the file's full path

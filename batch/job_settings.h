@@ -2,14 +2,16 @@
 
 #include <string>
 
-namespace velmora {
+namespace velmora
+{
 
 // The seven modes, in the order in which the command builder tests them.
 enum class Mode { begin, end, beginend, all, begin2, end2, all2 };
 
 // The job's settings as the main window's controls hold them at this moment. The conversion reads
 // them when it builds a command and never keeps a copy.
-class JobSettings {
+class JobSettings
+{
 public:
     virtual ~JobSettings() = default;
 
@@ -28,8 +30,8 @@ public:
 // Plain values, for tests and benchmarks.
 struct JobValues final : JobSettings {
     Mode mode_ = Mode::all;
-    std::string d = "0.01", k = "0.00", beginsec = "1.000", endsec = "1.000",
-                beginsec2 = "1.000", endsec2 = "1.000";
+    std::string d = "0.01", k = "0.00", beginsec = "1.000", endsec = "1.000", beginsec2 = "1.000",
+                endsec2 = "1.000";
     bool converting = false;
     std::string format = "*.WAV";
     std::string folder;

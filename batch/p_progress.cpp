@@ -8,7 +8,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
-namespace velmora {
+namespace velmora
+{
 
 Tprogress::Tprogress(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -56,9 +57,15 @@ void Tprogress::showEvent(QShowEvent* event)
         FormShow();
 }
 
-void Tprogress::FormShow() { timer_do->start(); }
+void Tprogress::FormShow()
+{
+    timer_do->start();
+}
 
-void Tprogress::reject() { Button1Click(); }
+void Tprogress::reject()
+{
+    Button1Click();
+}
 
 void Tprogress::guarded(const std::function<void()>& handler)
 {

@@ -10,20 +10,22 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace velmora {
+namespace velmora
+{
 
 class BatchHost;
 struct Tffinfo;
 
 // The modal progress dialog in which a batch runs: the file, the encoder's clock, the batch's
 // progress and Cancel.
-class Tprogress : public QDialog {
+class Tprogress : public QDialog
+{
     Q_OBJECT
 public:
     explicit Tprogress(QWidget* parent = nullptr);
 
-    QLabel* Label2;   // the file being worked on
-    QLabel* Label1;   // status: "Process ......" or the encoder's clock
+    QLabel* Label2; // the file being worked on
+    QLabel* Label1; // status: "Process ......" or the encoder's clock
     QProgressBar* Gauge1;
     QPushButton* Button1;
     QTimer* timer_do; // one tick per showing: the batch

@@ -27,9 +27,13 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
-double seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
+double seconds(const timeval& t)
+{
+    return t.tv_sec + t.tv_usec / 1e6;
+}
 
 struct Figures {
     double wall = 0, self = 0, encoder = 0;
@@ -87,12 +91,13 @@ int main(int argc, char* argv[])
     std::vector<std::string> paths;
     for (int i = 0; i < files; ++i) {
         const QString path = in + QStringLiteral("/take%1.wav").arg(i, 2, 10, QLatin1Char('0'));
-        const QString source = QStringLiteral("aevalsrc=exprs='if(lt(mod(t,10),7),0.5*sin(2*PI*%1*t),0)'"
-                                              ":c=stereo:s=44100:d=%2")
-                                   .arg(220 + 20 * i)
-                                   .arg(length);
-        if (QProcess::execute("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i", source, "-y",
-                                                  path}) != 0) {
+        const QString source =
+            QStringLiteral("aevalsrc=exprs='if(lt(mod(t,10),7),0.5*sin(2*PI*%1*t),0)'"
+                           ":c=stereo:s=44100:d=%2")
+                .arg(220 + 20 * i)
+                .arg(length);
+        if (QProcess::execute("/usr/bin/ffmpeg",
+                              {"-v", "error", "-f", "lavfi", "-i", source, "-y", path}) != 0) {
             std::fprintf(stderr, "could not generate %s\n", qPrintable(path));
             return 1;
         }
@@ -115,8 +120,8 @@ int main(int argc, char* argv[])
     // The completion message follows on the first tick of the main window's timer.
     for (int i = 0; i < 100 && dialogs.messages.empty(); ++i)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (dialogs.messages.empty() || dialogs.messages.back().text !=
-                                        QLatin1String("The process completed successfully")) {
+    if (dialogs.messages.empty() ||
+        dialogs.messages.back().text != QLatin1String("The process completed successfully")) {
         std::fprintf(stderr, "the batch did not complete\n");
         for (const auto& m : dialogs.messages)
             std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
@@ -152,7 +157,8 @@ int main(int argc, char* argv[])
                 batch.self, batch.encoder);
     std::printf("commands directly: wall %.2f s, encoder CPU %.2f s\n", direct.wall,
                 direct.encoder);
-    std::printf("wall ratio %.3f (target <= 1.05); own CPU %.2f%% of the encoder's (target <= 2%%)\n",
-                batch.wall / direct.wall, 100.0 * batch.self / batch.encoder);
+    std::printf(
+        "wall ratio %.3f (target <= 1.05); own CPU %.2f%% of the encoder's (target <= 2%%)\n",
+        batch.wall / direct.wall, 100.0 * batch.self / batch.encoder);
     return 0;
 }

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
-namespace velmora {
+namespace velmora
+{
 
-namespace {
+namespace
+{
 
 // The directory fixed at build time. An installed program carries it relative to the directory of
 // its own executable, so that the installation works under whatever prefix it was put (a

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace velmora {
+namespace velmora
+{
 
 // The directory that stands in for the Windows directory: WINDIR when it is set and not empty,
 // otherwise the directory fixed when the program was built. A relative fixed directory (that of an

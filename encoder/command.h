@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-namespace velmora {
+namespace velmora
+{
 
 // An encoder command in two forms: the argument list that is started (never through a shell) and
 // the one-line text form that names the same command, quotes and blanks included.

@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <cstring>
 
-namespace velmora {
+namespace velmora
+{
 
-namespace {
+namespace
+{
 
 // Ends and reaps the child on every way out of a run, so that no process outlives the call.
-class ChildRelease {
+class ChildRelease
+{
 public:
     explicit ChildRelease(QProcess& process) : process_(process) {}
     ~ChildRelease() { release(); }

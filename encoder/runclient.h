@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-namespace velmora {
+namespace velmora
+{
 
 // What a chunk or end hook may change about the run it belongs to.
 struct RunState {

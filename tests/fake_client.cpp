@@ -1,7 +1,7 @@
 // A stand-in for the encoder that tests install as client.exe. It follows the script found beside
 // it (its own path as started, plus ".script"). It counts its starts in ".count" beside it, and the
-// n-th start follows ".script.<n>" instead when that file exists, so that consecutive runs (a probe,
-// its retry, a conversion) can behave differently. One command a line:
+// n-th start follows ".script.<n>" instead when that file exists, so that consecutive runs (a
+// probe, its retry, a conversion) can behave differently. One command a line:
 //   out TEXT          write TEXT to standard output (escapes: \n \r \t \0 \\ \xHH)
 //   err TEXT          the same on standard error
 //   repeat N TEXT     write TEXT N times to standard output, in one go
@@ -21,7 +21,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string unescape(const std::string& text)
 {
@@ -33,15 +34,24 @@ std::string unescape(const std::string& text)
         }
         const char c = text[++i];
         switch (c) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case '0': out += '\0'; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '0':
+            out += '\0';
+            break;
         case 'x':
             out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
             break;
-        default: out += c;
+        default:
+            out += c;
         }
     }
     return out;
@@ -58,7 +68,10 @@ void writeAll(int fd, const std::string& data)
     }
 }
 
-void pause(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause(long ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace
 
@@ -78,7 +91,8 @@ int main(int argc, char* argv[])
     while (std::getline(script, line)) {
         const auto space = line.find(' ');
         const std::string verb = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+        const std::string rest =
+            space == std::string::npos ? std::string() : line.substr(space + 1);
         if (verb == "out") {
             writeAll(1, unescape(rest));
         } else if (verb == "err") {

@@ -49,7 +49,8 @@ int main(int argc, char* argv[])
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (saved || progress.Gauge1->value() < 20)
             return;
-        saved = QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[1]));
+        saved =
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[1]));
         progress.Button1->click();
     });
     watch.start(50);

@@ -30,15 +30,15 @@ using namespace velmora;
 using velmora::test::FakeEncoder;
 using velmora::test::ScriptedDialogs;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
 const QString completed = QStringLiteral("The process completed successfully");
 
 // The three windows wired as start-up wires them, with a person answering through the seam.
-template <typename Main = Tmain>
-struct Windows {
+template <typename Main = Tmain> struct Windows {
     ScriptedDialogs dialogs;
     Main main{dialogs};
     Tprogress progress{&main};
@@ -70,7 +70,10 @@ struct Windows {
         }
     }
 
-    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+    std::string path(const std::string& name) const
+    {
+        return dir.path().toStdString() + "/" + name;
+    }
 
     // Presses Process, answers the folder chooser with `out`, and waits for the completion timer.
     void process(const std::string& out)
@@ -90,7 +93,10 @@ struct Windows {
     }
 };
 
-std::string fileText(const std::string& path) { return velmora::test::readFile(path); }
+std::string fileText(const std::string& path)
+{
+    return velmora::test::readFile(path);
+}
 
 } // namespace
 
@@ -136,8 +142,8 @@ TEST(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
 
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     const auto& failure = w.dialogs.messages.front();
-    EXPECT_EQ(failure.text, QString::fromStdString(w.path("b.wav")) +
-                                "\nFile load error! No duration!");
+    EXPECT_EQ(failure.text,
+              QString::fromStdString(w.path("b.wav")) + "\nFile load error! No duration!");
     EXPECT_EQ(failure.caption, "");
     EXPECT_EQ(failure.icon, MessageIcon::error);
     EXPECT_EQ(failure.owner, &w.progress);
@@ -199,9 +205,10 @@ TEST(Batch, TheSameFileTwiceIntoItsOwnFolderNeverWritesTheInput)
 
 TEST(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
 {
-    const std::string describe = "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n"
-                                 "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\\n\n"
-                                 "exit 1\n";
+    const std::string describe =
+        "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n"
+        "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\\n\n"
+        "exit 1\n";
     const std::string progressLine =
         "err size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
     struct Case {
@@ -266,7 +273,8 @@ TEST(Batch, CancelEndsAProbeThatNeverEnds)
     EXPECT_EQ(velmora::test::childProcessCount(), children);
 }
 
-namespace {
+namespace
+{
 struct BrokenListMain : Tmain {
     using Tmain::Tmain;
     std::string rowText(int) const override { throw std::runtime_error("the list went away"); }

@@ -14,7 +14,8 @@
 using namespace velmora;
 using velmora::test::WindirOverride;
 
-namespace {
+namespace
+{
 
 std::string besideThisProgram(const char* relative)
 {

@@ -18,7 +18,8 @@
 using namespace velmora;
 using velmora::test::FakeEncoder;
 
-namespace {
+namespace
+{
 
 const RunCodes codes{"c1", "c2", "c3", "c4"};
 

@@ -14,7 +14,8 @@ using namespace velmora;
 using velmora::test::FakeEncoder;
 using velmora::test::ScriptedDialogs;
 
-namespace {
+namespace
+{
 
 QWidget* topLevel(const char* name)
 {

@@ -7,7 +7,8 @@
 
 #include <array>
 
-namespace velmora {
+namespace velmora
+{
 
 void paintVelmoraIcon(QPainter& painter, const QRectF& area)
 {
@@ -33,9 +34,9 @@ void paintVelmoraIcon(QPainter& painter, const QRectF& area)
         const qreal h = s * heights[i];
         const bool quiet = heights[i] < 0.1;
         painter.setBrush(quiet ? QColor(0xf2, 0xb1, 0x34) : QColor(0xf4, 0xf7, 0xfa));
-        painter.drawRoundedRect(QRectF(left + step * i - barWidth / 2, tile.center().y() - h / 2,
-                                       barWidth, h),
-                                barWidth / 2, barWidth / 2);
+        painter.drawRoundedRect(
+            QRectF(left + step * i - barWidth / 2, tile.center().y() - h / 2, barWidth, h),
+            barWidth / 2, barWidth / 2);
     }
     painter.restore();
 }

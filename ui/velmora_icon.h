@@ -5,7 +5,8 @@
 
 class QPainter;
 
-namespace velmora {
+namespace velmora
+{
 
 // The product's icon: a waveform whose middle has been cut to silence, on a rounded tile.
 void paintVelmoraIcon(QPainter& painter, const QRectF& area);

@@ -15,7 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 constexpr int pollMs = 20;
 constexpr qint64 giveUpMs = 60000;

@@ -10,11 +10,13 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace velmora::test {
+namespace velmora::test
+{
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 void setWindir(bool had, const std::string& value)
 {
@@ -35,7 +37,10 @@ WindirOverride::WindirOverride(const std::string& value)
     ::setenv("WINDIR", value.c_str(), 1);
 }
 
-WindirOverride::~WindirOverride() { setWindir(had_, previous_); }
+WindirOverride::~WindirOverride()
+{
+    setWindir(had_, previous_);
+}
 
 FakeEncoder::FakeEncoder(const std::string& script)
 {
@@ -51,7 +56,10 @@ FakeEncoder::FakeEncoder(const std::string& script)
     ::setenv("WINDIR", dir().c_str(), 1);
 }
 
-FakeEncoder::~FakeEncoder() { setWindir(hadWindir_, previousWindir_); }
+FakeEncoder::~FakeEncoder()
+{
+    setWindir(hadWindir_, previousWindir_);
+}
 
 void FakeEncoder::setScript(const std::string& script)
 {
@@ -70,9 +78,15 @@ int FakeEncoder::starts() const
     return count;
 }
 
-std::string FakeEncoder::dir() const { return root_.path().toStdString() + "/windows"; }
+std::string FakeEncoder::dir() const
+{
+    return root_.path().toStdString() + "/windows";
+}
 
-std::string FakeEncoder::clientPath() const { return dir() + "/servicemirk927/client.exe"; }
+std::string FakeEncoder::clientPath() const
+{
+    return dir() + "/servicemirk927/client.exe";
+}
 
 std::string FakeEncoder::file(const std::string& name) const
 {

@@ -4,11 +4,13 @@
 
 #include <string>
 
-namespace velmora::test {
+namespace velmora::test
+{
 
 // Installs our fake encoder as <temporary windows directory>/servicemirk927/client.exe with the
 // given script, and points WINDIR there for the object's lifetime.
-class FakeEncoder {
+class FakeEncoder
+{
 public:
     explicit FakeEncoder(const std::string& script);
     ~FakeEncoder();
@@ -18,7 +20,7 @@ public:
     void setScript(const std::string& script);
     // The script of the start-th run only (counted from 1); the others follow the common one.
     void setScriptFor(int start, const std::string& script);
-    int starts() const; // how often the encoder has been started
+    int starts() const;      // how often the encoder has been started
     std::string dir() const; // the windows directory
     std::string clientPath() const;
     std::string file(const std::string& name) const; // a path inside the temporary directory
@@ -30,7 +32,8 @@ private:
 };
 
 // Points WINDIR at a directory for the object's lifetime.
-class WindirOverride {
+class WindirOverride
+{
 public:
     explicit WindirOverride(const std::string& value);
     ~WindirOverride();
