@@ -2,10 +2,8 @@
 
 #include "app/checkclient.h"
 #include "app/p_flash.h"
-#include "batch/p_progress.h"
 #include "ui/dialogs.h"
-#include "ui/p_about.h"
-#include "ui/p_main.h"
+#include "ui/forms.h"
 #include "ui/velmora_icon.h"
 
 #include <QApplication>
@@ -35,12 +33,9 @@ int runStartup(QApplication& app, Dialogs& dialogs)
 
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setWindowIcon(QIcon(velmoraIcon(64)));
-    auto main = std::make_unique<Tmain>(dialogs);
-    auto progress = std::make_unique<Tprogress>(main.get());
-    auto about = std::make_unique<Tabout>(dialogs, main.get());
-    main->setForms(progress.get(), about.get());
+    auto forms = std::make_unique<Forms<>>(dialogs);
     flash.reset();
-    main->show();
+    forms->main.show();
     return app.exec();
 }
 

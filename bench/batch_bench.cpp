@@ -5,10 +5,10 @@
 #include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
 #include "batch/p_progress.h"
+#include "bench/direct_run.h"
 #include "encoder/clientpath.h"
 #include "tests/support/scripted_dialogs.h"
-#include "ui/p_about.h"
-#include "ui/p_main.h"
+#include "ui/forms.h"
 #include "ui/velmora_application.h"
 
 #include <QCheckBox>
@@ -18,64 +18,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
-extern char** environ;
-
-namespace
-{
-
-double seconds(const timeval& t)
-{
-    return t.tv_sec + t.tv_usec / 1e6;
-}
-
-struct Figures {
-    double wall = 0, self = 0, encoder = 0;
-};
-
-Figures measure(const std::function<void()>& work)
-{
-    rusage selfBefore{}, childBefore{}, selfAfter{}, childAfter{};
-    getrusage(RUSAGE_SELF, &selfBefore);
-    getrusage(RUSAGE_CHILDREN, &childBefore);
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto end = std::chrono::steady_clock::now();
-    getrusage(RUSAGE_SELF, &selfAfter);
-    getrusage(RUSAGE_CHILDREN, &childAfter);
-    return {std::chrono::duration<double>(end - start).count(),
-            seconds(selfAfter.ru_utime) + seconds(selfAfter.ru_stime) -
-                seconds(selfBefore.ru_utime) - seconds(selfBefore.ru_stime),
-            seconds(childAfter.ru_utime) + seconds(childAfter.ru_stime) -
-                seconds(childBefore.ru_utime) - seconds(childBefore.ru_stime)};
-}
-
-void runDirect(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-} // namespace
+using velmora::bench::Figures;
+using velmora::bench::measure;
+using velmora::bench::runDirect;
 
 int main(int argc, char* argv[])
 {
@@ -106,10 +53,8 @@ int main(int argc, char* argv[])
 
     velmora::test::ScriptedDialogs dialogs;
     app.setDialogs(&dialogs);
-    velmora::Tmain main(dialogs);
-    velmora::Tprogress progress(&main);
-    velmora::Tabout about(dialogs, &main);
-    main.setForms(&progress, &about);
+    velmora::Forms<> forms(dialogs);
+    velmora::Tmain& main = forms.main;
     main.cbk_audioformatconverting->setChecked(true);
     main.cb_audioformat->setCurrentText(QStringLiteral("*.MP3"));
     for (const auto& p : paths)
@@ -154,11 +99,11 @@ int main(int argc, char* argv[])
 
     std::printf("%d files of %.0f s, WAV to MP3, trim everywhere\n", files, length);
     std::printf("through the batch: wall %.2f s, own CPU %.3f s, encoder CPU %.2f s\n", batch.wall,
-                batch.self, batch.encoder);
+                batch.self, batch.children);
     std::printf("commands directly: wall %.2f s, encoder CPU %.2f s\n", direct.wall,
-                direct.encoder);
+                direct.children);
     std::printf(
         "wall ratio %.3f (target <= 1.05); own CPU %.2f%% of the encoder's (target <= 2%%)\n",
-        batch.wall / direct.wall, 100.0 * batch.self / batch.encoder);
+        batch.wall / direct.wall, 100.0 * batch.self / batch.children);
     return 0;
 }

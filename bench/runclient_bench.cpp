@@ -1,6 +1,7 @@
 // Runs a long real conversion (10 minutes of generated audio) through runclient and the same
 // ffmpeg command started directly, and prints wall time and CPU time for both: the program's own
 // CPU while it waits must stay a small fraction of the encoder's.
+#include "bench/direct_run.h"
 #include "encoder/runclient.h"
 
 #include <QCoreApplication>
@@ -8,73 +9,16 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
+using velmora::bench::Figures;
+using velmora::bench::measure;
+using velmora::bench::runDirect;
 
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(const timeval& t)
-{
-    return t.tv_sec + t.tv_usec / 1e6;
-}
-
-struct Usage {
-    double self = 0, children = 0;
-    static Usage now()
-    {
-        rusage self{}, children{};
-        getrusage(RUSAGE_SELF, &self);
-        getrusage(RUSAGE_CHILDREN, &children);
-        return {seconds(self.ru_utime) + seconds(self.ru_stime),
-                seconds(children.ru_utime) + seconds(children.ru_stime)};
-    }
-};
-
-struct Figures {
-    double wall, self, encoder;
-};
-
-Figures measure(const std::function<void()>& run)
-{
-    const Usage before = Usage::now();
-    const auto start = Clock::now();
-    run();
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const Usage after = Usage::now();
-    return {wall, after.self - before.self, after.children - before.children};
-}
-
-void runDirect(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawn");
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
 
 double median(std::vector<double> v)
 {
@@ -136,13 +80,13 @@ int main(int argc, char* argv[])
         const Figures direct = measure([&] { runDirect(args); });
         viaWall.push_back(via.wall);
         viaSelf.push_back(via.self);
-        viaEncoder.push_back(via.encoder);
+        viaEncoder.push_back(via.children);
         directWall.push_back(direct.wall);
-        directEncoder.push_back(direct.encoder);
+        directEncoder.push_back(direct.children);
         std::printf("round %d: runclient wall %.2f s (own CPU %.3f s, encoder CPU %.2f s, %zu "
                     "progress chunks); direct wall %.2f s (encoder CPU %.2f s)\n",
-                    i + 1, via.wall, via.self, via.encoder, progressLines, direct.wall,
-                    direct.encoder);
+                    i + 1, via.wall, via.self, via.children, progressLines, direct.wall,
+                    direct.children);
     }
     const double ownShare = 100.0 * median(viaSelf) / median(viaEncoder);
     const double wallRatio = median(viaWall) / median(directWall);

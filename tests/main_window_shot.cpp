@@ -2,8 +2,7 @@
 // person to look at: main_window_shot <png> [<folder for the three files>].
 #include "batch/p_progress.h"
 #include "ui/dialogs.h"
-#include "ui/p_about.h"
-#include "ui/p_main.h"
+#include "ui/forms.h"
 #include "ui/velmora_application.h"
 
 #include <QDir>
@@ -23,10 +22,9 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     velmora::QtDialogs dialogs;
     app.setDialogs(&dialogs);
-    velmora::Tmain main(dialogs);
-    velmora::Tprogress progress(&main);
-    velmora::Tabout about(dialogs, &main);
-    main.setForms(&progress, &about);
+    velmora::Forms<> forms(dialogs);
+    velmora::Tmain& main = forms.main;
+    velmora::Tabout& about = forms.about;
 
     QTemporaryDir dir;
     const struct {

@@ -3,8 +3,7 @@
 // Meant to run under Xvfb, so that the picture shows the dialog as a window system draws it.
 #include "batch/p_progress.h"
 #include "tests/support/scripted_dialogs.h"
-#include "ui/p_about.h"
-#include "ui/p_main.h"
+#include "ui/forms.h"
 #include "ui/velmora_application.h"
 
 #include <QDir>
@@ -35,10 +34,9 @@ int main(int argc, char* argv[])
 
     velmora::test::ScriptedDialogs dialogs;
     app.setDialogs(&dialogs);
-    velmora::Tmain main(dialogs);
-    velmora::Tprogress progress(&main);
-    velmora::Tabout about(dialogs, &main);
-    main.setForms(&progress, &about);
+    velmora::Forms<> forms(dialogs);
+    velmora::Tmain& main = forms.main;
+    velmora::Tprogress& progress = forms.progress;
     main.add_file_b(QFile::encodeName(input).toStdString());
     main.add_file_b(QFile::encodeName(input).toStdString());
     main.show();

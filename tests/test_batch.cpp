@@ -4,8 +4,7 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/scripted_dialogs.h"
-#include "ui/p_about.h"
-#include "ui/p_main.h"
+#include "ui/forms.h"
 #include "ui/velmora_application.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +39,9 @@ const QString completed = QStringLiteral("The process completed successfully");
 // The three windows wired as start-up wires them, with a person answering through the seam.
 template <typename Main = Tmain> struct Windows {
     ScriptedDialogs dialogs;
-    Main main{dialogs};
-    Tprogress progress{&main};
-    Tabout about{dialogs, &main};
+    Forms<Main> forms{dialogs};
+    Main& main = forms.main;
+    Tprogress& progress = forms.progress;
     QTemporaryDir dir;
     std::vector<int> fileindexes; // distinct values seen while the batch ran
     QTimer watch;
@@ -50,7 +49,6 @@ template <typename Main = Tmain> struct Windows {
     Windows()
     {
         qobject_cast<VelmoraApplication*>(qApp)->setDialogs(&dialogs);
-        main.setForms(&progress, &about);
         watch.setInterval(1);
         QObject::connect(&watch, &QTimer::timeout, [this] {
             if (progress.isVisible() && !progress.Label1->text().startsWith("Process ......") &&
