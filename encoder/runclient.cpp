@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sys/prctl.h>
 
 namespace velmora
 {
@@ -61,6 +63,9 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
     process.setProcessChannelMode(QProcess::MergedChannels);
     // The encoder must not read our standard input (ffmpeg takes keys from it).
     process.setStandardInputFile(QProcess::nullDevice());
+    // Should the program itself be killed mid-run, the encoder goes with it instead of running on
+    // unattended (the release below covers every other way out).
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     bool readFailed = false;
     QObject::connect(&process, &QProcess::errorOccurred, &process,
                      [&readFailed](QProcess::ProcessError error) {

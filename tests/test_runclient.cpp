@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -271,4 +274,35 @@ TEST(RunClient, ChannelThatCannotBeCreatedGivesThePipeCode)
     EXPECT_FALSE(result);
     EXPECT_EQ(rec.code, "c1");
     EXPECT_TRUE(rec.events.empty());
+}
+
+TEST(RunClient, TheEncoderDoesNotOutliveAProgramKilledInMidRun)
+{
+    FakeEncoder fake("hang\n");
+    const std::string pidfile = fake.file("encoder.pid");
+    fake.setScript("pidfile " + pidfile + "\nhang\n");
+    QProcess holder;
+    holder.start(VELMORA_HOLD_CLIENT, {});
+    ASSERT_TRUE(holder.waitForStarted());
+    pid_t encoder = 0;
+    for (int i = 0; i < 1000 && encoder == 0; ++i) {
+        QTest::qWait(10);
+        std::ifstream(pidfile) >> encoder;
+    }
+    ASSERT_NE(encoder, 0) << "the encoder never started";
+    ASSERT_EQ(::kill(encoder, 0), 0);
+
+    holder.kill(); // SIGKILL: no clean-up code of the holder runs
+    holder.waitForFinished();
+
+    // The orphaned encoder is killed by the kernel and reaped by whoever adopted it.
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(encoder) + "/stat");
+        std::string line;
+        gone = !stat || !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
+        if (!gone)
+            QTest::qWait(10);
+    }
+    EXPECT_TRUE(gone);
 }
