@@ -116,14 +116,17 @@ protected:
             urls << (p.startsWith(QLatin1String("http")) ? QUrl(p) : QUrl::fromLocalFile(p));
         QMimeData mime;
         mime.setUrls(urls);
-        // As a real drag does: it enters the list, then drops.
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
+        // As a real drag does: it enters the list, then drops. Shift makes the file manager
+        // propose a Move; the list must answer Copy, or the source could delete the files.
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(QPoint(20, 20), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(main.ListView1->viewport(), &enter);
         ASSERT_TRUE(enter.isAccepted());
-        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDropEvent event(QPointF(20, 20), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(main.ListView1->viewport(), &event);
         EXPECT_TRUE(event.isAccepted());
+        EXPECT_EQ(event.dropAction(), Qt::CopyAction);
     }
     static void leave(QLineEdit* field)
     {

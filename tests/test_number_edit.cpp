@@ -85,6 +85,13 @@ TEST(NumberEdit, KeyFilter)
         {"left arrow", Qt::Key_Left, none, QString(), true},
         {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, QString(), true},
         {"Delete", Qt::Key_Delete, none, QString(), true},
+        {"Delete as X11 sends it", Qt::Key_Delete, none, QString(QChar(127)), true},
+        {"Shift+Delete as X11 sends it", Qt::Key_Delete, Qt::ShiftModifier, QString(QChar(127)),
+         true},
+        {"Ctrl+Delete as X11 sends it", Qt::Key_Delete, Qt::ControlModifier, QString(QChar(127)),
+         true},
+        {"Ctrl+Backspace as X11 sends it", Qt::Key_Backspace, Qt::ControlModifier,
+         QStringLiteral("\b"), false},
         {"Home", Qt::Key_Home, Qt::ShiftModifier, QString(), true},
         {"F1", Qt::Key_F1, none, QString(), true},
     };

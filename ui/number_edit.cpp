@@ -14,6 +14,9 @@ bool numberKeyPasses(int key, Qt::KeyboardModifiers modifiers, const QString& te
         return !(modifiers & Qt::ControlModifier); // Ctrl+Backspace types code 127
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
         return true; // moves the focus; no character reaches the field
+    // Delete edits the field and types nothing, though X11 hands it the text code 127.
+    if (key == Qt::Key_Delete)
+        return true;
     // A control chord on a character key types a control character (Ctrl+C is code 3, ...).
     if (chord && key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
         return false;

@@ -580,7 +580,10 @@ bool Tmain::dragAppMessage(QObject* target, QEvent* event)
         auto* drag = static_cast<QDragMoveEvent*>(event);
         if (!drag->mimeData()->hasUrls())
             return false;
-        drag->acceptProposedAction();
+        // The files are only listed, never moved: a Move reported back could make the file
+        // manager delete them.
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
         return true;
     }
     case QEvent::Drop: {
@@ -599,7 +602,8 @@ bool Tmain::dragAppMessage(QObject* target, QEvent* event)
                 break; // a drop ends silently at the first file that cannot be added
             }
         }
-        drop->acceptProposedAction();
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
         return true;
     }
     default:
