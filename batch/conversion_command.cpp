@@ -14,7 +14,6 @@ namespace
 {
 
 // MP2 allows no audio bitrate above this; a WAV input probes at 1411 kb/s.
-constexpr long double mp2MaxKbps = 384;
 
 std::string_view fileNameOf(std::string_view path)
 {
@@ -35,7 +34,9 @@ std::string trimPart(const std::string& prefix, const JobSettings& s)
            ":start_threshold=0.01:start_silence=" + s.ed_5option() + ":detection=peak";
 }
 
-// The audio bitrate as given to the encoder: MP2 refuses anything above its highest rate.
+// The audio bitrate as given to the encoder. MP2 takes only the rates of its table and refuses
+// any other ("bitrate 69 is not allowed in mp2"), so a probed rate goes down to the nearest rate
+// of the table at or below it, and never above 384, the table's highest.
 std::string audioBitrate(const std::string& abitrate, const std::string& outputPath)
 {
     const std::string_view name = fileNameOf(outputPath);
@@ -43,7 +44,15 @@ std::string audioBitrate(const std::string& abitrate, const std::string& outputP
     if (dot == std::string_view::npos || asciiLower(name.substr(dot)) != ".mp2")
         return abitrate;
     const auto value = readDecimal(abitrate);
-    return value && *value > mp2MaxKbps ? "384" : abitrate;
+    if (!value)
+        return abitrate;
+    static constexpr int mp2Rates[] = {32,  48,  56,  64,  80,  96,  112,
+                                       128, 160, 192, 224, 256, 320, 384};
+    int rate = mp2Rates[0];
+    for (const int r : mp2Rates)
+        if (r <= *value)
+            rate = r;
+    return std::to_string(rate);
 }
 
 } // namespace

@@ -21,6 +21,9 @@ Tprogress::Tprogress(QWidget* parent)
     setFixedSize(344, 109);
     setFont(QFont(QStringLiteral("Verdana"), 8));
 
+    // A file name is shown as it is, even when it looks like markup.
+    Label2->setTextFormat(Qt::PlainText);
+    Label1->setTextFormat(Qt::PlainText);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(10, 6, 326, 16);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -7,6 +7,7 @@
 //   repeat N TEXT     write TEXT N times to standard output, in one go
 //   sleep MS          pause
 //   args              write every argument on a line of its own, as "[argument]"
+//   argsfile PATH     the same into the file PATH
 //   pidfile PATH      write the process id to PATH
 //   touch PATH        create PATH (a signal to the test)
 //   waitfile PATH     pause until PATH exists
@@ -110,6 +111,10 @@ int main(int argc, char* argv[])
         } else if (verb == "args") {
             for (int i = 1; i < argc; ++i)
                 writeAll(1, std::string("[") + argv[i] + "]\n");
+        } else if (verb == "argsfile") {
+            std::ofstream file(rest);
+            for (int i = 1; i < argc; ++i)
+                file << '[' << argv[i] << "]\n";
         } else if (verb == "pidfile") {
             std::ofstream(rest) << ::getpid() << '\n';
         } else if (verb == "touch") {

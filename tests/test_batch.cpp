@@ -145,6 +145,7 @@ TEST(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
     EXPECT_EQ(failure.caption, "");
     EXPECT_EQ(failure.icon, MessageIcon::error);
     EXPECT_EQ(failure.owner, &w.progress);
+    EXPECT_EQ(w.progress.Label2->textFormat(), Qt::PlainText) << "a path is never read as markup";
     EXPECT_TRUE(fs::exists(out + "/a.wav"));
     EXPECT_FALSE(fs::exists(out + "/b.wav"));
     EXPECT_FALSE(fs::exists(out + "/c.wav"));
@@ -255,6 +256,41 @@ TEST(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
             EXPECT_EQ(w.dialogs.messages.front().text,
                       QString::fromStdString(fake.file("in0.mp3")) + "\n" + c.messageEnding);
     }
+}
+
+TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
+{
+    const std::string progressLine =
+        "err size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
+    const auto contains = [](const std::string& text, const std::string& piece) {
+        return text.find(piece) != std::string::npos;
+    };
+    FakeEncoder fake(progressLine);
+    // File 1: a full description. File 2: a first attempt that finds only bitrates, then a
+    // retry that finds only the duration. File 3: the duration alone.
+    fake.setScriptFor(1, "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n"
+                         "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\\n\n");
+    fake.setScriptFor(2, "argsfile " + fake.file("convert1") + "\n" + progressLine);
+    fake.setScriptFor(3, "err   Duration: N/A, bitrate: 96 kb/s\\n"
+                         "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 96 kb/s\\n\n");
+    fake.setScriptFor(4, "err   Duration: 00:00:05.00, start: 0.0\\n\n");
+    fake.setScriptFor(5, "argsfile " + fake.file("convert2") + "\n" + progressLine);
+    fake.setScriptFor(6, "err   Duration: 00:00:05.00, start: 0.0\\n\n");
+    fake.setScriptFor(7, "argsfile " + fake.file("convert3") + "\n" + progressLine);
+    Windows w;
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3"})
+        w.add(fake.file(name));
+
+    w.process(fake.file("out"));
+
+    EXPECT_EQ(w.count(completed), 1);
+    const std::string first = fileText(fake.file("convert1"));
+    const std::string second = fileText(fake.file("convert2"));
+    const std::string third = fileText(fake.file("convert3"));
+    EXPECT_TRUE(contains(first, "[-b:a]\n[128k]\n[-b]\n[128k]")) << first;
+    EXPECT_TRUE(contains(second, "[-b:a]\n[96k]\n[-b]\n[96k]")) << second;
+    EXPECT_FALSE(contains(third, "[-b:a]")) << third;
+    EXPECT_FALSE(contains(third, "[-b]")) << third;
 }
 
 TEST(Batch, CancelEndsAProbeThatNeverEnds)

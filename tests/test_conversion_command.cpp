@@ -143,7 +143,7 @@ TEST(ConversionCommand, BitrateOptionsOnlyWhenFound)
               std::string::npos);
 }
 
-TEST(ConversionCommand, Mp2OutputCapsTheAudioBitrateAt384k)
+TEST(ConversionCommand, Mp2OutputTakesTheNearestRateOfItsTableAtMost384k)
 {
     JobValues s;
     struct Case {
@@ -153,7 +153,9 @@ TEST(ConversionCommand, Mp2OutputCapsTheAudioBitrateAt384k)
                           {"/o/x.mp2", "384", "384k"},   {"/o/x.MP2", "448", "384k"},
                           {"/o/x.wav", "1411", "1411k"}, // not MP2: as found
                           {"/o/x.ac3", "1411", "1411k"}, {"/o/x.mp2.wav", "1411", "1411k"},
-                          {"/o/x.mp2", "N/A", "N/Ak"}};
+                          {"/o/x.mp2", "N/A", "N/Ak"},   {"/o/x.mp2", "69", "64k"},
+                          {"/o/x.mp2", "133", "128k"},   {"/o/x.mp2", "352", "320k"},
+                          {"/o/x.mp2", "20", "32k"},     {"/o/x.m4a", "69", "69k"}};
     for (const Case& c : cases) {
         const Command command =
             conversionCommand(Tffinfo{"/in/x.wav", "1", "1411", c.abitrate}, s, client, c.out);

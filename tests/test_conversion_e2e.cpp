@@ -128,6 +128,30 @@ TEST_F(RealConversion, EveryFormatFromWavAndMp3)
     }
 }
 
+TEST_F(RealConversion, Mp2FromInputsWhoseBitrateIsNotInItsTable)
+{
+    // An AAC stream probes at an odd rate such as 69 kb/s, a VBR MP3 at whatever its frames
+    // average.
+    QTemporaryDir dir;
+    const std::string m4a = dir.filePath("odd.m4a").toStdString();
+    const std::string vbr = dir.filePath("vbr.mp3").toStdString();
+    ASSERT_TRUE(test::ffmpeg({"-y", "-i", QString::fromStdString(input("pattern.wav")), "-b:a",
+                              "69k", QString::fromStdString(m4a)}));
+    ASSERT_TRUE(test::ffmpeg({"-y", "-i", QString::fromStdString(input("pattern.wav")), "-q:a", "4",
+                              QString::fromStdString(vbr)}));
+    host.settings.converting = true;
+    host.settings.format = "*.MP2";
+    host.settings.mode_ = Mode::begin2;
+    for (const std::string& source : {m4a, vbr}) {
+        SCOPED_TRACE(source);
+        reason.clear();
+        ASSERT_TRUE(probeAndConvert(source)) << reason;
+        const std::string out = fs::path(source).stem().string() + ".mp2";
+        EXPECT_NEAR(test::decodedSeconds(output(out)), 8.5, 0.15);
+        fs::remove(output(out));
+    }
+}
+
 TEST_F(RealConversion, StopflagEndsTheEncoderAtTheNextPass)
 {
     QTemporaryDir dir;

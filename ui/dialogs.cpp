@@ -14,6 +14,7 @@ void QtDialogs::message(QWidget* owner, const QString& caption, const QString& t
 {
     QMessageBox box(owner);
     box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText); // paths may look like markup
     box.setText(text);
     switch (icon) {
     case MessageIcon::none:
