@@ -17,7 +17,8 @@ Tprogress::Tprogress(QWidget* parent)
       Button1(new QPushButton(QStringLiteral("Cancel"), this)), timer_do(new QTimer(this))
 {
     setObjectName(QStringLiteral("progress"));
-    setWindowTitle(QString());
+    // An empty title would make X11 show the application's name; a blank keeps it empty.
+    setWindowTitle(QStringLiteral(" "));
     setFixedSize(344, 109);
     setFont(QFont(QStringLiteral("Verdana"), 8));
 

@@ -13,7 +13,8 @@ void QtDialogs::message(QWidget* owner, const QString& caption, const QString& t
                         MessageIcon icon)
 {
     QMessageBox box(owner);
-    box.setWindowTitle(caption);
+    // An empty title would make X11 show the application's name; a blank keeps it empty.
+    box.setWindowTitle(caption.isEmpty() ? QStringLiteral(" ") : caption);
     box.setTextFormat(Qt::PlainText); // paths may look like markup
     box.setText(text);
     switch (icon) {
