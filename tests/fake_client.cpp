@@ -6,6 +6,8 @@
 //   err TEXT          the same on standard error
 //   repeat N TEXT     write TEXT N times to standard output, in one go
 //   sleep MS          pause
+//   drain             pause until the reader has taken everything written so far out of the pipe
+//                     (so that the next write arrives as a read of its own)
 //   args              write every argument on a line of its own, as "[argument]"
 //   argsfile PATH     the same into the file PATH
 //   pidfile PATH      write the process id to PATH
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
@@ -106,6 +109,11 @@ int main(int argc, char* argv[])
             for (long i = 0; i < times; ++i)
                 all += unit;
             writeAll(1, all);
+        } else if (verb == "drain") {
+            int pending = 0;
+            while (::ioctl(1, FIONREAD, &pending) == 0 && pending > 0)
+                pause(1);
+            pause(50); // and give the reader time to hand the bytes on
         } else if (verb == "sleep") {
             pause(std::stol(rest));
         } else if (verb == "args") {

@@ -44,18 +44,16 @@ template <typename Main = Tmain> struct Windows {
     Tprogress& progress = forms.progress;
     QTemporaryDir dir;
     std::vector<int> fileindexes; // distinct values seen while the batch ran
-    QTimer watch;
 
     Windows()
     {
         qobject_cast<VelmoraApplication*>(qApp)->setDialogs(&dialogs);
-        watch.setInterval(1);
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            if (progress.isVisible() && !progress.Label1->text().startsWith("Process ......") &&
+        // Every progress line moves the gauge; note which file it belonged to.
+        QObject::connect(progress.Gauge1, &QProgressBar::valueChanged, [this] {
+            if (progress.isVisible() &&
                 (fileindexes.empty() || fileindexes.back() != progress.fileindex))
                 fileindexes.push_back(progress.fileindex);
         });
-        watch.start();
     }
     ~Windows() { qobject_cast<VelmoraApplication*>(qApp)->setDialogs(nullptr); }
 

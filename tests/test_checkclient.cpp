@@ -25,8 +25,8 @@ TEST(CheckClient, BannerRecognitionAcrossReads)
     };
     const std::vector<Case> cases{
         {"after more than 512 bytes", "out " + pad + "ffmpeg version 5.1\n", true},
-        {"split across two reads", "out ffmpeg ve\nsleep 150\nout rsion 5.1\n", true},
-        {"spread over three reads", "out ffmpeg v\nsleep 150\nout ersi\nsleep 150\nout on 5.1\n",
+        {"split across two reads", "out ffmpeg ve\ndrain\nout rsion 5.1\n", true},
+        {"spread over three reads", "out ffmpeg v\ndrain\nout ersi\ndrain\nout on 5.1\n",
          false},
         {"in capitals", "out FFMPEG VERSION 5.1\n", false},
         {"on standard error", "err ffmpeg version 5.1\n", true},

@@ -137,7 +137,7 @@ TEST(RunClient, OutputAndErrorsFormOneStreamInChunksOfAtMost512Bytes)
 
 TEST(RunClient, ZeroByteCutsItsChunk)
 {
-    FakeEncoder fake("out ab\\0cd\nsleep 100\nout ef\n");
+    FakeEncoder fake("out ab\\0cd\ndrain\nout ef\n");
     Recorder rec;
     rec.run();
     EXPECT_EQ(rec.chunks, (std::vector<std::string>{"ab", "ef"}));
