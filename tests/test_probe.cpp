@@ -2,6 +2,7 @@
 #include "batch/probe_text.h"
 #include "encoder/clientpath.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 
 #include <QLineEdit>
@@ -155,13 +156,7 @@ TEST_P(ParseDescription, ReadsFieldsAndDecides)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseDescription, testing::ValuesIn(parseCases),
-                         [](const testing::TestParamInfo<ParseCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         test::caseName<ParseCase>);
 
 TEST(ProbeCommand, NamesTheEncoderMinusIAndTheQuotedFile)
 {

@@ -1,6 +1,7 @@
 // The conversion run against our fake encoder, which writes exactly what each case needs.
 #include "batch/p_progress.h"
 #include "batch/singleconvert.h"
+#include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/test_host.h"
 
@@ -46,8 +47,8 @@ const std::string untouched = "Process ......";
 // Four files, the second (fileindex 1) lasting 200 s.
 const std::vector<RunCase> runCases = {
     {"progress", "err " + line1 + "\n", true, "keep", 31, "Process 00:00:50.00 ......"},
-    {"last progress line wins", "err " + line1 + "\ndrain\nerr " + line2 + "\n", true, "keep",
-     50, "Process 00:03:20.00 ......"},
+    {"last progress line wins", "err " + line1 + "\ndrain\nerr " + line2 + "\n", true, "keep", 50,
+     "Process 00:03:20.00 ......"},
     {"oldest line of one chunk", "err " + line1 + line2 + "\n", true, "keep", 31,
      "Process 00:00:50.00 ......"},
     {"no progress", "err Output #0, wav\\n\n", false, "keep", 7, untouched},
@@ -99,14 +100,7 @@ TEST_P(RunCases, ResultReasonGaugeAndLabel)
     EXPECT_EQ(test::childProcessCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RunCases, testing::ValuesIn(runCases),
-                         [](const testing::TestParamInfo<RunCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RunCases, testing::ValuesIn(runCases), test::caseName<RunCase>);
 
 class Conversion : public testing::Test
 {
