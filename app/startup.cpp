@@ -7,7 +7,6 @@
 #include "ui/velmora_icon.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <memory>
 #include <string>
