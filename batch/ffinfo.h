@@ -5,14 +5,23 @@
 namespace velmora
 {
 
-// What is known about the file being processed. Empty text means not found. The batch empties
-// all four before each file; the probe fills duration and the bitrates, the batch sets filename,
-// and the conversion reads them.
+// What is known about the file being processed. Empty text (or 0) means not found. The batch
+// empties every field before each file; the probe fills all but filename, the batch sets
+// filename, and the conversion reads them.
 struct Tffinfo {
     std::string filename; // the input's full path
     std::string duration; // normally hours:minutes:seconds with hundredths
     std::string bitrate;  // overall, decimal digits in kb/s
     std::string abitrate; // audio stream, decimal digits in kb/s
+
+    // The audio stream that a conversion takes (the one the encoder would pick by itself).
+    std::string audiostream{};  // its specifier, such as "0:0"
+    std::string codec{};        // such as "pcm_s24le", "flac", "mp3"
+    std::string sampleformat{}; // as described, such as "s16", "s32 (24 bit)", "flt"
+    int samplerate = 0;         // Hz
+    int channels = 0;
+    // The first picture marked as the cover (attached picture), such as "0:1".
+    std::string coverstream{};
 };
 
 } // namespace velmora

@@ -19,16 +19,18 @@ Command probeCommand(const std::string& clientpath, const std::string& path)
 bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, QLineEdit& edit1,
                  std::function<bool()> stopRequested)
 {
-    // The collected bytes are kept as they came: the field shows them, but a chunk may end inside
-    // a multi-byte letter, so the field's text is always decoded from the whole collection.
+    // The description is collected as bytes and shown in edit1 once the run is over: nothing
+    // reads the field meanwhile, and writing it for every chunk would cost the square of the
+    // text's length (a long lyrics tag took seconds).
     std::string collected;
+    bool started = false;
 
     RunHooks hooks;
     hooks.start = [&] {
         // A QLineEdit cuts its text at 32767 characters unless told otherwise.
         edit1.setMaxLength(std::numeric_limits<int>::max());
         edit1.clear();
-        collected.clear();
+        started = true;
     };
     if (stopRequested) {
         hooks.stop = [&stopRequested](bool& result) {
@@ -39,15 +41,26 @@ bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, 
     // Every chunk goes in untouched: ffmpeg writes its description in small pieces ("Duration: "
     // and the time are separate writes), so trimming or skipping chunks would depend on where the
     // pipe happens to split the text.
-    hooks.chunk = [&](const std::string& chunk, RunState&) {
-        collected += chunk;
-        edit1.setText(QString::fromLocal8Bit(collected));
-    };
+    hooks.chunk = [&](const std::string& chunk, RunState&) { collected += chunk; };
     hooks.end = [&](RunState& state) {
         state.result = parseDescription(collected, ffinfo);
+        parseStreams(collected, ffinfo);
         if (!state.result)
             state.code = noDurationReason;
     };
+
+    // On every way out of a started run, the field holds what was collected; a run that never
+    // started leaves the previous text.
+    struct ShowCollected {
+        const bool& started;
+        const std::string& collected;
+        QLineEdit& edit1;
+        ~ShowCollected()
+        {
+            if (started)
+                edit1.setText(QString::fromLocal8Bit(collected));
+        }
+    } show{started, collected, edit1};
 
     return runclient(probeCommand(clientpath(), path), hooks,
                      RunCodes{"getfileinfo_1", "getfileinfo_2", "getfileinfo_3", "getfileinfo_4"},

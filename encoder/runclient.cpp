@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <sys/prctl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace velmora
 {
@@ -49,6 +51,18 @@ bool channelCreationFailed(const QProcess& process)
            message.contains(QString::fromLocal8Bit(std::strerror(ENFILE)));
 }
 
+// The arguments as the NUL-terminated list that execv takes, pointing at the exact bytes of
+// `args` (which must outlive it). Built before the fork: the child may not allocate.
+std::vector<char*> exactArgv(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 } // namespace
 
 bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
@@ -65,7 +79,14 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
     process.setStandardInputFile(QProcess::nullDevice());
     // Should the program itself be killed mid-run, the encoder goes with it instead of running on
     // unattended (the release below covers every other way out).
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // Qt would hand the encoder its arguments decoded and encoded again, which changes a file
+    // name that is not valid text; the child starts the encoder with the exact bytes itself. If
+    // that fails, Qt's own start fails in the same way and reports it.
+    const std::vector<char*> argv = exactArgv(command.args);
+    process.setChildProcessModifier([&argv] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::execv(argv[0], argv.data());
+    });
     bool readFailed = false;
     QObject::connect(&process, &QProcess::errorOccurred, &process,
                      [&readFailed](QProcess::ProcessError error) {
