@@ -34,10 +34,10 @@ TEST(ConversionCommand, WorkedExampleTrimFamily)
         "threshold=0.01:start_silence=0.00:detection=peak,areverse";
     const Command c = conversionCommand(info, s, client, out);
     EXPECT_EQ(c.text, client + " -i \"D:/Audio/talk.mp3\" -y  -af " + filter +
-                          " -q:a 0 -b:a 128k -b 129k -map_metadata 0:g \"E:/Out/talk.mp3\"");
+                          " -q:a 0 -b:a 128k -b 129k -map_metadata 0:g -vn \"E:/Out/talk.mp3\"");
     EXPECT_EQ(c.args, (std::vector<std::string>{client, "-i", "D:/Audio/talk.mp3", "-y", "-af",
                                                 filter, "-q:a", "0", "-b:a", "128k", "-b", "129k",
-                                                "-map_metadata", "0:g", "E:/Out/talk.mp3"}));
+                                                "-map_metadata", "0:g", "-vn", "E:/Out/talk.mp3"}));
 }
 
 TEST(ConversionCommand, WorkedExamplePaddingFamily)
@@ -56,11 +56,11 @@ TEST(ConversionCommand, WorkedExamplePaddingFamily)
     const Command c = conversionCommand(info, s, client, out);
     EXPECT_EQ(c.text, client + " -i \"D:/Audio/talk.mp3\" -y  -af "
                                "adelay=delays=1500:all=1,apad=pad_dur=2.000 -q:a 0 -b:a 128k "
-                               "-map_metadata 0:g \"D:/Audio/talk.wav\"");
+                               "-map_metadata 0:g -vn \"D:/Audio/talk.wav\"");
     EXPECT_EQ(c.args, (std::vector<std::string>{client, "-i", "D:/Audio/talk.mp3", "-y", "-af",
                                                 "adelay=delays=1500:all=1,apad=pad_dur=2.000",
                                                 "-q:a", "0", "-b:a", "128k", "-map_metadata", "0:g",
-                                                "D:/Audio/talk.wav"}));
+                                                "-vn", "D:/Audio/talk.wav"}));
 }
 
 struct FilterCase {
@@ -98,7 +98,7 @@ TEST(ConversionCommand, FilterOfEachModeTakesTheEditsAsTheyAre)
             conversionCommand(Tffinfo{"/in/a.wav", "", "", ""}, s, client, "/out/a.wav");
         // Straight from -q:a 0 to -map_metadata when no bitrate was found; two blanks before -af.
         EXPECT_EQ(command.text, client + " -i \"/in/a.wav\" -y  -af " + c.filter +
-                                    " -q:a 0 -map_metadata 0:g \"/out/a.wav\"");
+                                    " -q:a 0 -map_metadata 0:g -vn \"/out/a.wav\"");
         EXPECT_EQ(command.args.at(5), c.filter);
     }
 }
@@ -159,8 +159,10 @@ TEST(ConversionCommand, Mp2OutputTakesTheNearestRateOfItsTableAtMost384k)
     for (const Case& c : cases) {
         const Command command =
             conversionCommand(Tffinfo{"/in/x.wav", "1", "1411", c.abitrate}, s, client, c.out);
-        EXPECT_EQ(command.args.at(9), c.option) << c.out << " " << c.abitrate;
-        EXPECT_EQ(command.args.at(11), "1411k"); // the overall bitrate stays
+        // Where the format takes no -q:a 0 (M4A), the options move up by two.
+        const std::size_t at = command.args.at(6) == "-q:a" ? 9 : 7;
+        EXPECT_EQ(command.args.at(at), c.option) << c.out << " " << c.abitrate;
+        EXPECT_EQ(command.args.at(at + 2), "1411k"); // the overall bitrate stays
     }
 }
 
@@ -176,7 +178,7 @@ TEST(ConversionCommand, HostileNamesStayOneArgumentEach)
     EXPECT_EQ(c.args.at(2), name);
     EXPECT_EQ(c.args.back(), out);
     EXPECT_TRUE(c.text.starts_with(client + " -i \"" + name + "\" -y  -af ")) << c.text;
-    EXPECT_TRUE(c.text.ends_with(" -map_metadata 0:g \"" + out + "\"")) << c.text;
+    EXPECT_TRUE(c.text.ends_with(" -map_metadata 0:g -vn \"" + out + "\"")) << c.text;
 }
 
 TEST(ConversionCommand, SettingsAreReadWhenTheCommandIsBuilt)
@@ -269,6 +271,288 @@ TEST(OutputPath, NamesSameFile)
     EXPECT_TRUE(namesSameFile(a, tmp.path().toStdString() + "//a"));
     EXPECT_FALSE(namesSameFile(a, tmp.filePath("b").toStdString()));
     EXPECT_FALSE(namesSameFile(tmp.filePath("b").toStdString(), tmp.filePath("b").toStdString()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the output's format keeps
+
+TEST(OutputFormat, ExtensionOfTheFileNameOnlyInLowerCase)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/o/a.WAV", "wav"}, {"/o/a.mp3.Flac", "flac"},
+        {"/o.m4a/a", ""},    {"/o/.~a.M4A.tmp.m4a", "m4a"},
+        {"/o/a.", ""},       {"a.AiFc", "aifc"}};
+    for (const auto& [path, extension] : cases)
+        EXPECT_EQ(outputExtension(path), extension) << path;
+}
+
+struct FormatRow {
+    const char* name;
+    bool cover, qualityZero;
+    int maxChannels; // 0: no limit a source reaches
+};
+
+TEST(OutputFormat, CoverQualityAndChannelsOfEachFormat)
+{
+    const FormatRow rows[] = {
+        {"wav", false, true, 0},  {"mp3", true, true, 2},   {"wma", false, true, 2},
+        {"aac", false, false, 8}, {"ac3", false, true, 6},  {"flac", true, true, 8},
+        {"m4a", true, false, 8},  {"mka", false, false, 8}, {"mp2", false, true, 2},
+        {"ogg", false, false, 8}, {"ra", false, true, 6},   {"aif", false, true, 0},
+        {"aiff", false, true, 0}, {"aifc", false, true, 0}, {"au", false, true, 0}};
+    for (const FormatRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(holdsCover(r.name), r.cover);
+        EXPECT_EQ(takesQualityZero(r.name), r.qualityZero);
+        EXPECT_EQ(outputChannels(r.name, 6), r.maxChannels == 2 ? 2 : 0);
+        EXPECT_EQ(outputChannels(r.name, 8),
+                  r.maxChannels == 8 || r.maxChannels == 0 ? 0 : r.maxChannels);
+        EXPECT_EQ(outputChannels(r.name, 2), 0);
+        EXPECT_EQ(outputChannels(r.name, 0), 0) << "unknown: left to the encoder";
+    }
+}
+
+struct DepthRow {
+    const char* name;
+    std::string codec, sampleformat;
+    Depth depth;
+    const char *wav, *aiff, *flac;
+};
+
+TEST(OutputFormat, PcmOutputsKeepTheSourcesDepth)
+{
+    const DepthRow rows[] = {
+        {"24-bit wav", "pcm_s24le", "s32 (24 bit)", Depth::bits24, "pcm_s24le", "pcm_s24be", ""},
+        {"24-bit flac", "flac", "s32 (24 bit)", Depth::bits24, "pcm_s24le", "pcm_s24be", ""},
+        {"32-bit wav", "pcm_s32le", "s32", Depth::bits32, "pcm_s32le", "pcm_s32be", ""},
+        {"float wav", "pcm_f32le", "flt", Depth::float32, "pcm_f32le", "pcm_f32be", ""},
+        {"double wav", "pcm_f64le", "dbl", Depth::float64, "pcm_f64le", "pcm_f64be", ""},
+        {"8-bit wav", "pcm_u8", "u8", Depth::bits8, "pcm_u8", "pcm_s8", "s16"},
+        {"16-bit wav", "pcm_s16le", "s16", Depth::bits16, "", "", "s16"},
+        {"16-bit aiff", "pcm_s16be", "s16", Depth::bits16, "", "", "s16"},
+        {"16-bit flac", "flac", "s16", Depth::bits16, "", "", "s16"},
+        {"mp3 is no depth", "mp3", "fltp", Depth::unknown, "", "", ""},
+        {"aac is no depth", "aac", "fltp", Depth::unknown, "", "", ""},
+        {"nothing known", "", "", Depth::unknown, "", "", ""}};
+    for (const DepthRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        Tffinfo info;
+        info.codec = r.codec;
+        info.sampleformat = r.sampleformat;
+        EXPECT_EQ(sourceDepth(info), r.depth);
+        EXPECT_EQ(pcmCodec("wav", r.depth), r.wav);
+        for (const char* e : {"aif", "aiff", "aifc", "au"})
+            EXPECT_EQ(pcmCodec(e, r.depth), r.aiff) << e;
+        EXPECT_EQ(flacSampleFormat("flac", r.depth), r.flac);
+        for (const char* e : {"mp3", "ogg", "m4a", "wma"}) {
+            EXPECT_EQ(pcmCodec(e, r.depth), "") << e;
+            EXPECT_EQ(flacSampleFormat(e, r.depth), "") << e;
+        }
+    }
+}
+
+struct RateRow {
+    const char* format;
+    int in8k, in22k, in44k, in48k, in88k, in96k, in192k; // 0: kept
+};
+
+TEST(OutputFormat, RatesTheEncoderRefusesGoToTheNearestItTakes)
+{
+    // Rates 8000, 22050, 44100, 48000, 88200, 96000, 192000, with an audio bitrate passed.
+    const RateRow rows[] = {{"wav", 0, 0, 0, 0, 0, 0, 0},
+                            {"flac", 0, 0, 0, 0, 0, 0, 0},
+                            {"au", 0, 0, 0, 0, 0, 0, 0},
+                            {"mp3", 0, 0, 0, 0, 48000, 48000, 48000},
+                            {"wma", 0, 0, 0, 0, 48000, 48000, 48000},
+                            {"aac", 0, 0, 0, 0, 0, 0, 96000},
+                            {"m4a", 0, 0, 0, 0, 0, 0, 96000},
+                            {"ac3", 32000, 32000, 0, 0, 48000, 48000, 48000},
+                            {"ra", 32000, 32000, 0, 0, 48000, 48000, 48000},
+                            {"mp2", 16000, 0, 0, 0, 48000, 48000, 48000},
+                            {"ogg", 0, 0, 0, 0, 48000, 48000, 48000},
+                            {"mka", 0, 0, 0, 0, 48000, 48000, 48000}};
+    const int rates[] = {8000, 22050, 44100, 48000, 88200, 96000, 192000};
+    for (const RateRow& r : rows) {
+        const int expected[] = {r.in8k, r.in22k, r.in44k, r.in48k, r.in88k, r.in96k, r.in192k};
+        for (std::size_t i = 0; i < std::size(rates); ++i)
+            EXPECT_EQ(outputSampleRate(r.format, rates[i], true), expected[i])
+                << r.format << " " << rates[i];
+    }
+    // Without a bitrate Vorbis runs by quality, which takes any rate.
+    EXPECT_EQ(outputSampleRate("ogg", 96000, false), 0);
+    EXPECT_EQ(outputSampleRate("mka", 192000, false), 0);
+    EXPECT_EQ(outputSampleRate("wma", 96000, false), 48000);
+    // Unknown: left to the encoder; the nearer of two, the higher when as near.
+    EXPECT_EQ(outputSampleRate("wma", 0, true), 0);
+    EXPECT_EQ(outputSampleRate("ac3", 11025, true), 32000);
+    EXPECT_EQ(outputSampleRate("mp3", 46050, true), 48000);
+    EXPECT_EQ(outputSampleRate("ogg", 6000, true), 8000);
+}
+
+struct BitrateRow {
+    const char* name;
+    std::string abitrate;
+    const char* format;
+    int rate, channels;
+    std::string option;
+};
+
+TEST(OutputFormat, BitratesTheEncoderAccepts)
+{
+    const BitrateRow rows[] = {{"mp2 from wav", "1411", "mp2", 44100, 2, "384"},
+                               {"mp2 in its table", "320", "mp2", 48000, 2, "320"},
+                               {"mp2 between rates", "133", "mp2", 44100, 2, "128"},
+                               {"mp2 below the table", "20", "mp2", 44100, 2, "32"},
+                               {"mp2 half rate table", "1411", "mp2", 22050, 2, "160"},
+                               {"mp2 half rate low", "20", "mp2", 16000, 1, "16"},
+                               {"mp2 rate unknown", "1411", "mp2", 0, 0, "384"},
+                               {"vorbis keeps a mp3's 192", "192", "ogg", 44100, 2, "192"},
+                               {"vorbis from wav", "1411", "ogg", 44100, 2, "500"},
+                               {"vorbis too low", "24", "mka", 44100, 2, "45"},
+                               {"vorbis mono", "1411", "ogg", 44100, 1, "240"},
+                               {"vorbis 5.1", "6000", "ogg", 48000, 6, "1440"},
+                               {"vorbis 5.1 low", "64", "ogg", 48000, 6, "192"},
+                               {"vorbis 8 kHz mono", "128", "ogg", 8000, 1, "42"},
+                               {"vorbis 22 kHz stereo", "1411", "mka", 22050, 2, "180"},
+                               {"vorbis unknown rate", "1411", "ogg", 0, 2, "1411"},
+                               {"ac3 5.1 too low", "24", "ac3", 48000, 6, "64"},
+                               {"ra 5.1 too low", "24", "ra", 48000, 6, "64"},
+                               {"ac3 stereo low", "24", "ac3", 48000, 2, "24"},
+                               {"aac as found", "1411", "m4a", 44100, 2, "1411"},
+                               {"wav as found", "2304", "wav", 48000, 2, "2304"},
+                               {"not a number", "N/A", "ogg", 44100, 2, "N/A"}};
+    for (const BitrateRow& r : rows)
+        EXPECT_EQ(encoderBitrate(r.abitrate, r.format, r.rate, r.channels), r.option) << r.name;
+}
+
+struct CommandRow {
+    const char* name;
+    Tffinfo info;
+    const char* output;
+    std::vector<std::string> tail; // the options after -map_metadata 0:g, before the output
+    bool qualityZero;
+    const char* bitrate; // the -b:a value, nullptr when none
+};
+
+Tffinfo described(const std::string& codec, const std::string& format, int rate, int channels,
+                  const std::string& abitrate, const std::string& cover = "")
+{
+    Tffinfo info{"/in/x", "00:00:05.00", "", abitrate};
+    info.audiostream = "0:0";
+    info.codec = codec;
+    info.sampleformat = format;
+    info.samplerate = rate;
+    info.channels = channels;
+    info.coverstream = cover;
+    return info;
+}
+
+TEST(ConversionCommand, StreamsCodecRateAndChannelsFollowTheOutputFormat)
+{
+    const std::vector<std::string> copyCover = {
+        "-map", "0:0", "-map", "0:1", "-c:v", "copy", "-disposition:v:0", "attached_pic"};
+    auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const CommandRow rows[] = {
+        {"mp3 with cover to mp3", described("mp3", "fltp", 44100, 2, "192", "0:1"), "/o/x.mp3",
+         copyCover, true, "192k"},
+        {"mp3 with cover to flac", described("mp3", "fltp", 44100, 2, "192", "0:1"), "/o/x.FLAC",
+         copyCover, true, "192k"},
+        {"m4a with cover to m4a", described("aac", "fltp", 44100, 2, "128", "0:1"), "/o/.tmp-x.m4a",
+         copyCover, false, "128k"},
+        {"cover dropped to ogg",
+         described("mp3", "fltp", 44100, 2, "192", "0:1"),
+         "/o/x.ogg",
+         {"-vn"},
+         false,
+         "192k"},
+        {"cover dropped to wma",
+         described("mp3", "fltp", 44100, 2, "192", "0:1"),
+         "/o/x.wma",
+         {"-vn"},
+         true,
+         "192k"},
+        {"no cover to mp3",
+         described("mp3", "fltp", 44100, 2, "192"),
+         "/o/x.mp3",
+         {"-vn"},
+         true,
+         "192k"},
+        {"24-bit wav stays",
+         described("pcm_s24le", "s32 (24 bit)", 96000, 2, "4608"),
+         "/o/x.wav",
+         {"-vn", "-c:a", "pcm_s24le"},
+         true,
+         "4608k"},
+        {"24-bit flac to aiff",
+         described("flac", "s32 (24 bit)", 48000, 2, ""),
+         "/o/x.aiff",
+         {"-vn", "-c:a", "pcm_s24be"},
+         true,
+         nullptr},
+        {"float wav to au",
+         described("pcm_f32le", "flt", 44100, 2, "2822"),
+         "/o/x.au",
+         {"-vn", "-c:a", "pcm_f32be"},
+         true,
+         "2822k"},
+        {"16-bit wav to flac",
+         described("pcm_s16le", "s16", 44100, 2, "1411"),
+         "/o/x.flac",
+         {"-vn", "-sample_fmt", "s16"},
+         true,
+         "1411k"},
+        {"96 kHz to wma",
+         described("pcm_s24le", "s32 (24 bit)", 96000, 2, "4608"),
+         "/o/x.wma",
+         {"-vn", "-ar", "48000"},
+         true,
+         "4608k"},
+        {"5.1 to wma",
+         described("flac", "s32 (24 bit)", 48000, 6, ""),
+         "/o/x.wma",
+         {"-vn", "-ac", "2"},
+         true,
+         nullptr},
+        {"96 kHz wav to ogg",
+         described("pcm_s24le", "s32 (24 bit)", 96000, 2, "4608"),
+         "/o/x.ogg",
+         {"-vn", "-ar", "48000"},
+         false,
+         "500k"},
+        {"8 kHz mono to mp2",
+         described("pcm_s16le", "s16", 8000, 1, "128"),
+         "/o/x.mp2",
+         {"-vn", "-ar", "16000"},
+         true,
+         "128k"},
+        {"5.1 flac to ra",
+         described("flac", "s32 (24 bit)", 48000, 6, ""),
+         "/o/x.ra",
+         {"-vn"},
+         true,
+         nullptr},
+        {"facts unknown", Tffinfo{"/in/x", "1", "", ""}, "/o/x.m4a", {"-vn"}, false, nullptr},
+    };
+    JobValues s;
+    for (const CommandRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Command c = conversionCommand(r.info, s, client, r.output);
+        std::vector<std::string> expected = {client, "-i", "/in/x", "-y", "-af", audioFilter(s)};
+        if (r.qualityZero)
+            expected = plus(expected, {"-q:a", "0"});
+        if (r.bitrate)
+            expected = plus(expected, {"-b:a", r.bitrate});
+        expected = plus(plus(expected, {"-map_metadata", "0:g"}), r.tail);
+        expected.push_back(r.output);
+        EXPECT_EQ(c.args, expected);
+        std::string text = client + " -i \"/in/x\" -y ";
+        for (std::size_t i = 4; i + 1 < expected.size(); ++i)
+            text += " " + expected[i];
+        EXPECT_EQ(c.text, text + " \"" + r.output + "\"");
+    }
 }
 
 } // namespace

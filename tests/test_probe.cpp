@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -238,15 +239,16 @@ TEST(ProbeRun, AStopRequestEndsTheEncoderAndWritesNothing)
     QLineEdit edit1;
     Tffinfo info;
     std::string reason = "untouched";
-    bool seenOutput = false;
-    const bool result = getfileinfo(reason, fake.file("in.mp3"), info, edit1, [&] {
-        // Stop once the description has started to arrive; the encoder would never end.
-        seenOutput = seenOutput || !edit1.text().isEmpty();
-        return seenOutput;
-    });
+    // The field is written once the run is over, so the stop comes a while after the start (as
+    // a click would, the timer wakes the waiting run); the encoder would never end.
+    bool stop = false;
+    QTimer::singleShot(500, [&stop] { stop = true; });
+    const bool result =
+        getfileinfo(reason, fake.file("in.mp3"), info, edit1, [&stop] { return stop; });
     EXPECT_FALSE(result);
     EXPECT_EQ(reason, "untouched");
     EXPECT_EQ(info.duration, "");
+    EXPECT_EQ(edit1.text(), "  Duration: 00:00:07.50, bitrate: 1 kb/s\n") << "what came, unparsed";
     EXPECT_EQ(test::childProcessCount(), 0);
 }
 
