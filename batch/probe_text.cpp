@@ -192,8 +192,21 @@ void parseStreams(std::string_view text, Tffinfo& info)
     if (f[1].size() > 3 && f[1].compare(f[1].size() - 3, 3, " Hz") == 0)
         info.samplerate = leadingNumber(f[1]);
     info.channels = channelCount(f[2]);
-    if (f.size() > 3 && f[3].find("kb/s") == std::string::npos)
-        info.sampleformat = f[3];
+    if (f.size() > 3 && f[3].find("kb/s") == std::string::npos) {
+        // The format and its "(24 bit)", without dispositions such as "(default)".
+        std::string format = f[3];
+        for (auto open = format.find(" ("); open != std::string::npos;
+             open = format.find(" (", open)) {
+            const auto close = format.find(')', open);
+            if (close != std::string::npos && close >= open + 6 &&
+                format.compare(close - 4, 4, " bit") == 0) {
+                open = close;
+                continue;
+            }
+            format.erase(open, close == std::string::npos ? close : close + 1 - open);
+        }
+        info.sampleformat = format;
+    }
 }
 
 bool parseDescription(std::string_view text, Tffinfo& info)

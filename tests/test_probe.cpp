@@ -168,6 +168,86 @@ TEST(ProbeCommand, NamesTheEncoderMinusIAndTheQuotedFile)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The stream facts
+
+struct StreamCase {
+    const char* name;
+    std::string text;
+    std::string audiostream, codec, sampleformat;
+    int samplerate, channels;
+    std::string coverstream;
+};
+
+const std::vector<StreamCase> streamCases = {
+    {"24-bit wav",
+     "  Duration: 00:00:01.00, bitrate: 2304 kb/s\n  Stream #0:0: Audio: pcm_s24le ([1][0][0][0] "
+     "/ 0x0001), 48000 Hz, stereo, s32 (24 bit), 2304 kb/s\n",
+     "0:0", "pcm_s24le", "s32 (24 bit)", 48000, 2, ""},
+    {"5.1 flac, no bitrate", "  Stream #0:0: Audio: flac, 48000 Hz, 5.1, s32 (24 bit)\n", "0:0",
+     "flac", "s32 (24 bit)", 48000, 6, ""},
+    {"mp3 with cover",
+     "  Stream #0:0: Audio: mp3, 48000 Hz, stereo, fltp, 128 kb/s\n  Stream #0:1: Video: mjpeg "
+     "(Baseline), yuvj444p(pc, bt470bg/unknown/unknown), 64x48 [SAR 1:1 DAR 4:3], 90k tbr, 90k "
+     "tbn (attached pic)\n",
+     "0:0", "mp3", "fltp", 48000, 2, "0:1"},
+    {"m4a with cover, stream ids",
+     "  Stream #0:0[0x1](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 70 "
+     "kb/s (default)\r\n  Stream #0:1[0x0]: Video: mjpeg (Baseline), yuvj444p(pc), 64x48, 90k "
+     "tbn (attached pic)\r\n",
+     "0:0", "aac", "fltp", 44100, 1, "0:1"},
+    {"a video that is no cover",
+     "  Stream #0:0: Video: h264, yuv420p, 64x48, 25 fps\n  Stream #0:1: Audio: aac, 8000 Hz, "
+     "mono, fltp, 20 kb/s\n",
+     "0:1", "aac", "fltp", 8000, 1, ""},
+    {"the default audio stream wins",
+     "  Stream #0:0: Audio: aac, 48000 Hz, 5.1, fltp\n  Stream #0:1: Audio: aac, 44100 Hz, "
+     "stereo, fltp (default)\n",
+     "0:1", "aac", "fltp", 44100, 2, ""},
+    {"then the most channels, then the first",
+     "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp\n  Stream #0:1: Audio: ac3, 48000 Hz, "
+     "5.1(side), fltp, 448 kb/s\n  Stream #0:2: Audio: ac3, 48000 Hz, 5.1, fltp\n",
+     "0:1", "ac3", "fltp", 48000, 6, ""},
+    {"a tag that looks like a stream line is no stream",
+     "    title           : Stream #0:5: Audio: mp3, 8000 Hz, mono, s16\n", "", "", "", 0, 0, ""},
+    {"a layout without a name", "Stream #0:0: Audio: pcm_s16le, 44100 Hz, 3 channels, s16\n", "0:0",
+     "pcm_s16le", "s16", 44100, 3, ""},
+    {"no streams", "x.mp3: Invalid data found when processing input\n", "", "", "", 0, 0, ""},
+};
+
+class ParseStreams : public testing::TestWithParam<StreamCase>
+{
+};
+
+TEST_P(ParseStreams, TakesTheEncodersAudioStreamAndTheCover)
+{
+    const StreamCase& c = GetParam();
+    Tffinfo info;
+    parseStreams(c.text, info);
+    EXPECT_EQ(info.audiostream, c.audiostream);
+    EXPECT_EQ(info.codec, c.codec);
+    EXPECT_EQ(info.sampleformat, c.sampleformat);
+    EXPECT_EQ(info.samplerate, c.samplerate);
+    EXPECT_EQ(info.channels, c.channels);
+    EXPECT_EQ(info.coverstream, c.coverstream);
+    // The four fields of the description stay the parse's own.
+    EXPECT_EQ(info.duration, "");
+    EXPECT_EQ(info.abitrate, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseStreams, testing::ValuesIn(streamCases),
+                         test::caseName<StreamCase>);
+
+TEST(ChannelCount, NamedLayoutsAndCounts)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"mono", 1}, {"stereo", 2}, {"5.1", 6}, {"5.1(side)", 6},  {"7.1", 8},
+        {"quad", 4}, {"4.0", 4},    {"2.1", 3}, {"3 channels", 3}, {"12 channels (FL+FR)", 12},
+        {"", 0},     {"fltp", 0}};
+    for (const auto& [layout, count] : cases)
+        EXPECT_EQ(channelCount(layout), count) << layout;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The probe's run, with the fake encoder writing on demand
 
 TEST(ProbeRun, CollectsEveryChunkRawWhereverThePipeSplits)
