@@ -5,8 +5,11 @@
 #include "batch/singleconvert.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/fake_encoder.h"
+#include "tests/support/media_corpus.h"
 #include "tests/support/test_host.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 namespace velmora
 {
@@ -275,6 +279,172 @@ TEST_F(RealConversion, TagsThatLookLikeEncoderTextAreReadAsText)
     EXPECT_EQ(reason, "Conversion failed");
     EXPECT_EQ(test::readFile(failing), bytes);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Real files: every file of the corpus through every output format, and through no format change
+
+struct TargetFormat {
+    const char* item; // the format list's item; nullptr: no format change
+    bool cover;       // carries the input's cover
+    bool tags;        // carries the title
+    bool keepsDepth;  // PCM or FLAC: depth and rate as the source's
+    int maxChannels;
+    bool bitrateGoverns; // Vorbis or AAC: the passed bitrate governs
+};
+
+// What each output holds, as measured with Debian's ffmpeg 5.1.
+const TargetFormat targetFormats[] = {
+    {"*.WAV", false, true, true, 8, false},   {"*.MP3", true, true, false, 2, false},
+    {"*.WMA", false, true, false, 2, false},  {"*.AAC", false, false, false, 8, true},
+    {"*.AC3", false, false, false, 6, false}, {"*.FLAC", true, true, true, 8, false},
+    {"*.M4A", true, true, false, 8, true},    {"*.MKA", false, true, false, 8, true},
+    {"*.MP2", false, false, false, 2, false}, {"*.OGG", false, true, false, 8, true},
+    {"*.RA", false, true, false, 6, false},   {"*.AIF", false, true, true, 8, false},
+    {"*.AIFF", false, true, true, 8, false},  {"*.AIFC", false, true, true, 8, false},
+    {"*.AU", false, true, true, 8, false},
+};
+
+const TargetFormat& formatOf(const std::string& extension)
+{
+    for (const TargetFormat& f : targetFormats)
+        if (QString(f.item).mid(2).toLower().toStdString() == extension)
+            return f;
+    throw std::invalid_argument(extension);
+}
+
+std::string tagOf(const QJsonObject& tags, const char* key)
+{
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return it.value().toString().toStdString();
+    return {};
+}
+
+// The depth an output holds: 8, 16, 24 or 32 (32 for float).
+int bitsOf(const QJsonObject& stream)
+{
+    const QString codec = stream["codec_name"].toString();
+    if (codec == "flac")
+        return stream["bits_per_raw_sample"].toString().toInt();
+    return stream["bits_per_sample"].toInt();
+}
+
+class RealFiles : public testing::TestWithParam<test::CorpusFile>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        corpus_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(test::makeCorpus(corpus_->path().toStdString()));
+    }
+    static void TearDownTestSuite() { corpus_.reset(); }
+
+    static std::unique_ptr<QTemporaryDir> corpus_;
+    QTemporaryDir out;
+    test::TestHost host;
+    Tprogress progress;
+};
+
+std::unique_ptr<QTemporaryDir> RealFiles::corpus_;
+
+TEST_P(RealFiles, EveryFormatKeepsWhatItCanHold)
+{
+    const test::CorpusFile& source = GetParam();
+    const std::string input = corpus_->filePath(QString::fromStdString(source.name)).toStdString();
+    const std::string before = test::readFile(input);
+    const std::string sourceExtension = fs::path(source.name).extension().string().substr(1);
+
+    host.settings.folder = out.path().toStdString();
+    host.settings.mode_ = Mode::beginend;
+    std::vector<const char*> items = {nullptr};
+    for (const TargetFormat& f : targetFormats)
+        items.push_back(f.item);
+
+    for (const char* item : items) {
+        const std::string extension =
+            item ? QString(item).mid(2).toLower().toStdString() : sourceExtension;
+        const TargetFormat& format = formatOf(extension);
+        SCOPED_TRACE(source.name + " to " + (item ? item : "no format change"));
+        host.settings.converting = item != nullptr;
+        host.settings.format = item ? item : "*.WAV";
+
+        // As the batch does it: emptied facts, the probe, the conversion.
+        Tffinfo info;
+        std::string reason;
+        ASSERT_TRUE(getfileinfo(reason, input, info, host.edit)) << reason;
+        info.filename = input;
+        ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+        const std::string output = fs::path(input).stem().string() + "." + extension;
+        const std::string path = out.filePath(QString::fromStdString(output)).toStdString();
+
+        // Raw AAC (ADTS) keeps no note of the encoder's delay and padding: up to two frames of
+        // 1024 samples more.
+        const double frames = extension == "aac" ? 2048.0 / source.rate : 0.0;
+        EXPECT_NEAR(test::decodedSeconds(path), test::corpusTrimmedSeconds + frames / 2,
+                    0.12 + frames / 2);
+
+        const QJsonObject described = test::describe(path);
+        QJsonObject audio;
+        int audioStreams = 0;
+        int pictures = 0;
+        for (const QJsonValue& value : described["streams"].toArray()) {
+            const QJsonObject stream = value.toObject();
+            if (stream["codec_type"] == "audio") {
+                ++audioStreams;
+                audio = stream;
+            } else if (stream["codec_type"] == "video") {
+                EXPECT_EQ(stream["disposition"].toObject()["attached_pic"].toInt(), 1)
+                    << "a video stream that is no cover";
+                EXPECT_EQ(stream["codec_name"].toString(),
+                          source.name.ends_with(".flac") ? "png" : "mjpeg")
+                    << "the cover copied as it was";
+                EXPECT_EQ(stream["width"].toInt(), 64);
+                ++pictures;
+            } else {
+                ADD_FAILURE() << "a stream of kind "
+                              << stream["codec_type"].toString().toStdString();
+            }
+        }
+        EXPECT_EQ(audioStreams, 1);
+        EXPECT_EQ(pictures, source.cover && format.cover ? 1 : 0);
+
+        if (format.tags) {
+            std::string title = tagOf(described["format"].toObject()["tags"].toObject(), "title");
+            if (title.empty()) // Vorbis comments belong to the stream
+                title = tagOf(audio["tags"].toObject(), "title");
+            EXPECT_EQ(title, source.title);
+        }
+        if (format.keepsDepth) {
+            EXPECT_EQ(audio["sample_rate"].toString().toInt(), source.rate);
+            if (source.lossless) {
+                // FLAC holds no float and no 8 bits: 24 and 16 bits.
+                int bits = source.bits;
+                if (extension == "flac")
+                    bits = source.floating ? 24 : std::max(bits, 16);
+                EXPECT_EQ(bitsOf(audio), bits);
+                if (extension != "flac") {
+                    EXPECT_EQ(audio["codec_name"].toString().startsWith("pcm_f"), source.floating);
+                }
+            }
+        }
+        EXPECT_EQ(audio["channels"].toInt(), std::min(source.channels, format.maxChannels));
+        if (format.bitrateGoverns && source.kbps >= 192) {
+            EXPECT_GE(described["format"].toObject()["bit_rate"].toString().toInt(),
+                      source.kbps * 1000 * 3 / 4);
+        }
+        fs::remove(path);
+    }
+    EXPECT_EQ(test::readFile(input), before) << "the input is never written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, RealFiles, testing::ValuesIn(test::corpusFiles()),
+                         [](const testing::TestParamInfo<test::CorpusFile>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 } // namespace
 } // namespace velmora
