@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -340,4 +341,109 @@ TEST(Batch, TheNextProcessAfterAFailureWorks)
     w.process(out);
     EXPECT_EQ(w.count(completed), 1);
     EXPECT_TRUE(fs::exists(out + "/ok.wav"));
+}
+
+TEST(Batch, NamesThatAreNoValidTextReachTheEncoderByteForByte)
+{
+    Windows w;
+    const std::string in = w.path("in");
+    const std::string out = w.path("out");
+    fs::create_directory(in);
+    fs::create_directory(out);
+    // Latin-1 bytes on a UTF-8 system; generated under a plain name, then renamed.
+    const std::string names[] = {"caf\xe9.wav", "\xff\xfe x\x80.wav"};
+    for (const std::string& name : names) {
+        ASSERT_TRUE(velmora::test::makePattern(in + "/plain.wav"));
+        fs::rename(in + "/plain.wav", in + "/" + name);
+    }
+    w.dialogs.folderAnswers.push_back(QString::fromStdString(in));
+    QTest::mouseClick(w.main.btn_openfolder, Qt::LeftButton);
+    ASSERT_EQ(w.main.rowCount(), 2);
+
+    w.process(out); // no format change
+    ASSERT_EQ(w.count(completed), 1) << w.dialogs.messages.front().text.toStdString();
+
+    w.main.cbk_audioformatconverting->setChecked(true);
+    w.main.cb_audioformat->setCurrentText(QStringLiteral("*.MP3"));
+    w.process(out);
+    EXPECT_EQ(w.count(completed), 2);
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string stem = name.substr(0, name.size() - 4);
+        // Our own decoding helper passes names through QString, so it reads copies.
+        for (const std::string& output : {name, stem + ".mp3"}) {
+            const std::string copy = w.path("copy" + output.substr(output.size() - 4));
+            ASSERT_TRUE(fs::exists(out + "/" + output)) << output;
+            fs::copy_file(out + "/" + output, copy, fs::copy_options::overwrite_existing);
+            // The trim of every silence leaves 4.06 s of the 7.5 s pattern.
+            EXPECT_NEAR(velmora::test::decodedSeconds(copy), 4.06, 0.1) << output;
+        }
+    }
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out))
+        ++entries;
+    EXPECT_EQ(entries, 4) << "no output under a changed name";
+}
+
+TEST(Batch, ADamagedCoverOrAPictureWithoutSoundStopsTheBatchWithItsName)
+{
+    struct Case {
+        const char* name;
+        std::string message; // after the path and the line break
+    };
+    const Case cases[] = {
+        // The cover is copied to an MP3 as it is; the encoder refuses a picture without size.
+        {"damaged.mp3", "Pre-process error! Conversion failed"},
+        // A picture alone: a duration of 0 passes the probe, but nothing can be written.
+        {"picture.m4a", "Pre-process error! Conversion failed"},
+        // A JPEG named as audio: no duration at all.
+        {"picture.mp3", "File load error! No duration!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Windows w;
+        const std::string out = w.path("out");
+        fs::create_directory(out);
+        const QString jpeg = QString::fromStdString(w.path("cover.jpg"));
+        ASSERT_TRUE(velmora::test::ffmpeg(
+            {"-y", "-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", jpeg}));
+        const std::string bad = w.path(c.name);
+        const std::string name = c.name;
+        if (name == "damaged.mp3") {
+            ASSERT_TRUE(velmora::test::ffmpeg(
+                {"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-i", jpeg, "-map",
+                 "0:a", "-map", "1:v", "-c:v", "copy", "-disposition:v", "attached_pic",
+                 QString::fromStdString(bad)}));
+            // Overwrite the picture's data after its first marker.
+            std::string bytes = fileText(bad);
+            const auto at = bytes.find("\xff\xd8\xff");
+            ASSERT_NE(at, std::string::npos);
+            for (std::size_t i = at; i < at + 600 && i < bytes.size(); ++i)
+                bytes[i] = static_cast<char>(i * 37);
+            std::ofstream(bad, std::ios::binary) << bytes;
+        } else if (name == "picture.m4a") {
+            ASSERT_TRUE(velmora::test::ffmpeg({"-y", "-i", jpeg, "-c:v", "copy", "-disposition:v",
+                                               "attached_pic", QString::fromStdString(bad)}));
+        } else {
+            fs::copy_file(jpeg.toStdString(), bad);
+        }
+        const std::string badBytes = fileText(bad);
+        ASSERT_TRUE(velmora::test::makeAudio(w.path("before.wav"), "sine=frequency=440", 1.0));
+        ASSERT_TRUE(velmora::test::makeAudio(w.path("after.wav"), "sine=frequency=440", 1.0));
+        const std::string beforeBytes = fileText(w.path("before.wav"));
+        for (const char* row : {"before.wav", c.name, "after.wav"})
+            w.main.add_file_b(w.path(row));
+
+        w.process(out);
+
+        ASSERT_EQ(w.dialogs.messages.size(), 1u);
+        EXPECT_EQ(w.dialogs.messages.front().text.toStdString(), bad + "\n" + c.message);
+        EXPECT_EQ(w.count(completed), 0);
+        EXPECT_TRUE(fs::exists(out + "/before.wav"));
+        EXPECT_FALSE(fs::exists(out + "/after.wav"));
+        EXPECT_EQ(fileText(w.path("before.wav")), beforeBytes);
+        EXPECT_EQ(fileText(bad), badBytes);
+        EXPECT_EQ(velmora::test::childProcessCount(), 0);
+    }
 }
