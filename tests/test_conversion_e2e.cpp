@@ -1,5 +1,6 @@
 // Probe and conversion with the real encoder (the build's link to the system's ffmpeg), on audio
 // generated here.
+#include "batch/conversion_command.h"
 #include "batch/getfileinfo.h"
 #include "batch/p_progress.h"
 #include "batch/singleconvert.h"
@@ -445,6 +446,62 @@ INSTANTIATE_TEST_SUITE_P(Corpus, RealFiles, testing::ValuesIn(test::corpusFiles(
                                      c = '_';
                              return name;
                          });
+
+// Every encoder from every common rate and from mono, stereo and 5.1: nothing fails, and what an
+// encoder cannot take becomes the nearest it can.
+TEST(RealRatesAndChannels, EveryFormatTakesEveryRateAndLayout)
+{
+    QTemporaryDir in, out;
+    struct Source {
+        int rate;
+        const char* layout;
+        int channels;
+        std::string path;
+    };
+    std::vector<Source> sources;
+    std::vector<std::pair<QString, QStringList>> generate;
+    for (const int rate : {8000, 22050, 44100, 48000, 88200, 96000, 192000}) {
+        for (const auto& [layout, channels] :
+             {std::pair{"mono", 1}, std::pair{"stereo", 2}, std::pair{"5.1", 6}}) {
+            const QString name = QStringLiteral("r%1_%2.wav").arg(rate).arg(channels);
+            sources.push_back({rate, layout, channels, in.filePath(name).toStdString()});
+            generate.push_back(test::ffmpegRun(
+                {"-y", "-f", "lavfi", "-i",
+                 QStringLiteral("sine=frequency=440:sample_rate=%1:duration=0.5").arg(rate), "-af",
+                 QStringLiteral("aformat=channel_layouts=%1").arg(layout), "-c:a", "pcm_s16le",
+                 in.filePath(name)}));
+        }
+    }
+    ASSERT_TRUE(test::runAll(generate, 2));
+
+    test::TestHost host;
+    Tprogress progress;
+    host.settings.folder = out.path().toStdString();
+    host.settings.mode_ = Mode::end2; // one second of silence added
+    host.settings.converting = true;
+    for (const TargetFormat& format : targetFormats) {
+        const std::string extension = QString(format.item).mid(2).toLower().toStdString();
+        // PCM takes any rate and layout (the corpus shows it keeps them); FLAC stands for them.
+        if (format.keepsDepth && extension != "flac")
+            continue;
+        host.settings.format = format.item;
+        for (const Source& source : sources) {
+            SCOPED_TRACE(fs::path(source.path).filename().string() + " to " + format.item);
+            Tffinfo info;
+            std::string reason;
+            ASSERT_TRUE(getfileinfo(reason, source.path, info, host.edit)) << reason;
+            info.filename = source.path;
+            ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+            const std::string path = out.path().toStdString() + "/" +
+                                     fs::path(source.path).stem().string() + "." + extension;
+            const QJsonObject audio = test::describe(path)["streams"][0].toObject();
+            const int changed = outputSampleRate(extension, source.rate, true);
+            EXPECT_EQ(audio["sample_rate"].toString().toInt(), changed ? changed : source.rate);
+            EXPECT_EQ(audio["channels"].toInt(), std::min(source.channels, format.maxChannels));
+            fs::remove(path);
+        }
+    }
+}
 
 } // namespace
 } // namespace velmora

@@ -109,6 +109,11 @@ QJsonObject describe(const std::string& path)
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }
 
+std::pair<QString, QStringList> ffmpegRun(const QStringList& arguments)
+{
+    return {QStringLiteral(VELMORA_FFMPEG), QStringList{"-v", "error", "-nostdin"} + arguments};
+}
+
 bool runAll(const std::vector<std::pair<QString, QStringList>>& commands, int parallel)
 {
     bool ok = true;

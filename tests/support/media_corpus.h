@@ -40,6 +40,9 @@ bool makeCorpus(const std::string& folder);
 // when it cannot be read.
 QJsonObject describe(const std::string& path);
 
+// A run of the system's ffmpeg with the arguments, quiet and without input, for runAll.
+std::pair<QString, QStringList> ffmpegRun(const QStringList& arguments);
+
 // Runs programs side by side, at most `parallel` at once; true when all ended with status 0.
 bool runAll(const std::vector<std::pair<QString, QStringList>>& commands, int parallel);
 
