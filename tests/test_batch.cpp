@@ -138,8 +138,10 @@ TEST(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
 
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     const auto& failure = w.dialogs.messages.front();
-    EXPECT_EQ(failure.text,
-              QString::fromStdString(w.path("b.wav")) + "\nFile load error! No duration!");
+    EXPECT_EQ(failure.text, QString::fromStdString(w.path("b.wav")) +
+                                "\nFile load error! No duration!\n" +
+                                QString::fromStdString(w.path("b.wav")) +
+                                ": Invalid data found when processing input");
     EXPECT_EQ(failure.caption, "");
     EXPECT_EQ(failure.icon, MessageIcon::error);
     EXPECT_EQ(failure.owner, &w.progress);
@@ -207,7 +209,7 @@ TEST(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
         "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\\n\n"
         "exit 1\n";
     const std::string progressLine =
-        "err size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
+        "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
     struct Case {
         const char* name;
         std::map<int, std::string> scripts; // by start: probe 1, probe 2, conversion, ...
@@ -259,7 +261,7 @@ TEST(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
 TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
 {
     const std::string progressLine =
-        "err size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
+        "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
     const auto contains = [](const std::string& text, const std::string& piece) {
         return text.find(piece) != std::string::npos;
     };
@@ -279,6 +281,7 @@ TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
     for (const char* name : {"one.mp3", "two.mp3", "three.mp3"})
         w.add(fake.file(name));
 
+    fs::create_directory(fake.file("out"));
     w.process(fake.file("out"));
 
     EXPECT_EQ(w.count(completed), 1);
@@ -332,7 +335,10 @@ TEST(Batch, TheNextProcessAfterAFailureWorks)
     w.add(w.path("missing.wav"));
     w.process(out);
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(w.dialogs.messages.front().text.endsWith("File load error! No duration!"));
+    // The encoder's own reason follows the message on a line of its own.
+    EXPECT_EQ(w.dialogs.messages.front().text.toStdString(),
+              w.path("missing.wav") + "\nFile load error! No duration!\n" + w.path("missing.wav") +
+                  ": No such file or directory");
 
     w.main.btn_clearClick();
     ASSERT_TRUE(velmora::test::makeAudio(w.path("ok.wav"), "sine=frequency=440", 1.0));
