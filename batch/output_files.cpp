@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -98,7 +99,17 @@ bool moveToTrash(const std::string& path)
     const QString name = QFile::decodeName(QByteArray::fromStdString(path));
     if (QFile::encodeName(name).toStdString() != path)
         return false;
-    return QFile::moveToTrash(name);
+    QFile file(name);
+    if (!file.moveToTrash())
+        return false;
+    // Qt 6.4, when it cannot make the trash, reports success with a file moved to "files/" below
+    // the current folder. That is no trash: the file goes back.
+    if (!QFileInfo(file.fileName()).isAbsolute()) {
+        if (::rename(QFile::encodeName(file.fileName()).constData(), path.c_str()) != 0)
+            return true; // it stays where Qt put it, still not destroyed
+        return false;
+    }
+    return true;
 }
 
 Placement placeOutput(const std::string& temporaryPath, const std::string& outputPath,
