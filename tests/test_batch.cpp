@@ -2,8 +2,8 @@
 // every file, failures, Cancel and the completion message, with the real ffmpeg and our fake one.
 #include "batch/p_progress.h"
 #include "tests/support/audio_files.h"
-#include "tests/support/fake_encoder.h"
 #include "tests/support/batch_windows.h"
+#include "tests/support/fake_encoder.h"
 #include "tests/support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@
 #include <stdexcept>
 
 using namespace velmora;
-using velmora::test::FakeEncoder;
 using velmora::test::completed;
+using velmora::test::FakeEncoder;
 using velmora::test::ScriptedDialogs;
 using velmora::test::Windows;
 
@@ -238,6 +238,59 @@ TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
     EXPECT_TRUE(contains(second, "[-b:a]\n[96k]\n[-b]\n[96k]")) << second;
     EXPECT_FALSE(contains(third, "[-b:a]")) << third;
     EXPECT_FALSE(contains(third, "[-b]")) << third;
+}
+
+TEST(Batch, CancelAfterAFilesLastProgressLineStartsNoFurtherFile)
+{
+    const std::string describe =
+        "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n\nexit 1\n";
+    FakeEncoder fake(describe);
+    // The conversion's only progress line, then a pause in which the person presses Cancel.
+    fake.setScriptFor(2, "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s "
+                         "speed= 125x\\r\nsleep 300\n");
+    Windows w;
+    w.add(fake.file("one.mp3"));
+    w.add(fake.file("two.mp3"));
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (w.progress.Label1->text().startsWith("Process 00:00:02.50")) {
+            person.stop();
+            w.progress.Button1->click();
+        }
+    });
+    person.start(5);
+    fs::create_directory(fake.file("out"));
+    w.process(fake.file("out"));
+    EXPECT_EQ(fake.starts(), 2) << "the second file's encoder started after Cancel";
+    EXPECT_TRUE(w.dialogs.messages.empty());
+}
+
+TEST(Batch, EachFileIsShownWithItsPathWhileItIsProbed)
+{
+    const std::string describe = "sleep 150\nerr   Duration: 00:00:05.00, start: 0.0, bitrate: "
+                                 "128 kb/s\\n\nexit 1\n";
+    FakeEncoder fake("output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s "
+                     "speed= 125x\\r\n");
+    for (const int probe : {1, 3, 5})
+        fake.setScriptFor(probe, describe);
+    Windows w;
+    const std::vector<std::string> files{fake.file("one.mp3"), fake.file("two.mp3"),
+                                         fake.file("three.mp3")};
+    for (const auto& file : files)
+        w.add(file);
+    std::set<std::pair<std::string, std::string>> seen; // (Label2, Label1) while shown
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (w.progress.isVisible())
+            seen.emplace(w.progress.Label2->text().toStdString(),
+                         w.progress.Label1->text().toStdString());
+    });
+    watcher.start(5);
+    fs::create_directory(fake.file("out"));
+    w.process(fake.file("out"));
+    EXPECT_EQ(w.count(completed), 1);
+    for (const auto& file : files)
+        EXPECT_EQ(seen.count({file, "Process ......"}), 1u) << file;
 }
 
 TEST(Batch, CancelEndsAProbeThatNeverEnds)
