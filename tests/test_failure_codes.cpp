@@ -25,42 +25,36 @@ namespace
 
 struct Caller {
     const char* name;
-    std::function<bool(std::string& code)> call;
+    std::function<bool(std::string& code, test::TestHost& host, Tprogress& progress)> call;
     std::string noChannel;
     std::string noStart;
 };
 
-// Widgets wait for the application that the test's main creates.
-test::TestHost& host()
-{
-    static test::TestHost instance;
-    return instance;
-}
-
-Tprogress& progress()
-{
-    static Tprogress instance;
-    return instance;
-}
-
 const std::vector<Caller> callers{
-    {"checkclient", [](std::string& code) { return checkclient(code); }, "001", "002"},
+    {"checkclient",
+     [](std::string& code, test::TestHost&, Tprogress&) { return checkclient(code); }, "001",
+     "002"},
     {"getfileinfo",
-     [](std::string& code) {
+     [](std::string& code, test::TestHost& host, Tprogress&) {
          Tffinfo info;
-         return getfileinfo(code, "in.wav", info, host().edit);
+         return getfileinfo(code, "in.wav", info, host.edit);
      },
      "getfileinfo_1", "getfileinfo_2"},
     {"singleconvert",
-     [](std::string& code) {
-         host().settings.folder = "/tmp";
-         return singleconvert(code, Tffinfo{"in.wav", "00:00:05.00", "", ""}, host(), progress());
+     [](std::string& code, test::TestHost& host, Tprogress& progress) {
+         host.settings.folder = "/tmp";
+         return singleconvert(code, Tffinfo{"in.wav", "00:00:05.00", "", ""}, host, progress);
      },
      "singleconvert_1", "singleconvert_2"},
 };
 
 class FailureCodes : public testing::TestWithParam<Caller>
 {
+protected:
+    bool call(std::string& code) { return GetParam().call(code, host, progress); }
+
+    test::TestHost host;
+    Tprogress progress;
 };
 
 } // namespace
@@ -68,6 +62,10 @@ class FailureCodes : public testing::TestWithParam<Caller>
 TEST_P(FailureCodes, NoChannelToTheEncoder)
 {
     test::FakeEncoder fake("out ffmpeg version\n");
+    // One run with descriptors to spare first: the sanitizer build's first look at each type
+    // needs a descriptor of its own.
+    std::string warmUp;
+    call(warmUp);
     // With no descriptor left, creating the channel is the first thing that fails.
     const int lowestFree = ::dup(0);
     ASSERT_GE(lowestFree, 0);
@@ -78,11 +76,11 @@ TEST_P(FailureCodes, NoChannelToTheEncoder)
     tight.rlim_cur = static_cast<rlim_t>(lowestFree);
     ::setrlimit(RLIMIT_NOFILE, &tight);
     std::string code = "untouched";
-    const bool result = GetParam().call(code);
+    const bool result = call(code);
     ::setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_FALSE(result);
     EXPECT_EQ(code, GetParam().noChannel);
-    EXPECT_EQ(fake.starts(), 0);
+    EXPECT_EQ(fake.starts(), 1) << "only the first run started the encoder";
 }
 
 TEST_P(FailureCodes, NoEncoderToStart)
@@ -90,7 +88,7 @@ TEST_P(FailureCodes, NoEncoderToStart)
     QTemporaryDir empty;
     test::WindirOverride windir(empty.path().toStdString());
     std::string code = "untouched";
-    EXPECT_FALSE(GetParam().call(code));
+    EXPECT_FALSE(call(code));
     EXPECT_EQ(code, GetParam().noStart);
 }
 
