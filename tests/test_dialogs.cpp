@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 using namespace velmora;
@@ -64,8 +64,8 @@ TEST(QtDialogs, LongRunsGetBreakPointsAtSlashesAndWhereStillTooLong)
 TEST(QtDialogs, ALongPathWrapsSoThatTheWholeMessageShows)
 {
     const QString folder = QStringLiteral("/home/user/") + QString(120, QLatin1Char('f'));
-    const QString path = folder + QLatin1Char('/') + QString(110, QLatin1Char('n')) +
-                         QStringLiteral("_end.wav");
+    const QString path =
+        folder + QLatin1Char('/') + QString(110, QLatin1Char('n')) + QStringLiteral("_end.wav");
     ASSERT_GE(path.size(), 240);
     const QString text = QStringLiteral("Cannot open file \"") + path +
                          QStringLiteral("\". No such file or directory.");

@@ -1,4 +1,5 @@
 #include "batch/p_progress.h"
+#include "tests/support/accessible_tree.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/file_list_logic.h"
 #include "ui/help_page.h"
@@ -17,8 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,15 +33,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
-#include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -839,63 +841,137 @@ TEST_F(MainWindow, EveryControlHasItsPlaceTextLimitAndName)
         {"btn_clear", "Panel13", {15, 145, 35, 35}, "", 0, "Clear list"},
         // The modes and their parameters
         {"GroupBox2", "Panel12", {3, 18, 796, 226}, "", 0, "Mode and its settings"},
-        {"radio_begin", "GroupBox2", {13, 20, 190, 17}, "Trim silence at the beginning", 0,
+        {"radio_begin",
+         "GroupBox2",
+         {13, 20, 190, 17},
+         "Trim silence at the beginning",
+         0,
          "Trim silence at the beginning"},
-        {"radio_end", "GroupBox2", {13, 51, 159, 17}, "Trim silence at the end", 0,
+        {"radio_end",
+         "GroupBox2",
+         {13, 51, 159, 17},
+         "Trim silence at the end",
+         0,
          "Trim silence at the end"},
-        {"radio_beginend", "GroupBox2", {13, 80, 259, 17},
-         "Trim silence at the beginning and end", 0, "Trim silence at the beginning and end"},
-        {"radio_all", "GroupBox2", {13, 105, 276, 17},
-         "Trim all silence (beginning, middle and end)", 0,
+        {"radio_beginend",
+         "GroupBox2",
+         {13, 80, 259, 17},
+         "Trim silence at the beginning and end",
+         0,
+         "Trim silence at the beginning and end"},
+        {"radio_all",
+         "GroupBox2",
+         {13, 105, 276, 17},
+         "Trim all silence (beginning, middle and end)",
+         0,
          "Trim all silence (beginning, middle and end)"},
-        {"label_2option", "GroupBox2", {441, 20, 0, 0}, "Minimum non-silence duration", 0,
+        {"label_2option",
+         "GroupBox2",
+         {441, 20, 0, 0},
+         "Minimum non-silence duration",
+         0,
          "Minimum non-silence duration"},
-        {"ed_2option", "GroupBox2", {618, 17, 41, 21}, "0.01", 5,
+        {"ed_2option",
+         "GroupBox2",
+         {618, 17, 41, 21},
+         "0.01",
+         5,
          "Minimum non-silence duration, seconds"},
         {"label_2option_sec", "GroupBox2", {663, 20, 0, 0}, "sec", 0, "sec"},
-        {"cb1", "GroupBox2", {698, 21, 63, 17}, "Default", 0,
+        {"cb1",
+         "GroupBox2",
+         {698, 21, 63, 17},
+         "Default",
+         0,
          "Default minimum non-silence duration"},
         {"label_2option_help", "GroupBox2", {441, 43, 348, 39}, h1.c_str(), 0, h1.c_str()},
-        {"label_5option", "GroupBox2", {441, 106, 0, 0}, "Maximum silence duration to be left", 0,
+        {"label_5option",
+         "GroupBox2",
+         {441, 106, 0, 0},
+         "Maximum silence duration to be left",
+         0,
          "Maximum silence duration to be left"},
-        {"ed_5option", "GroupBox2", {649, 102, 41, 21}, "0.00", 5,
+        {"ed_5option",
+         "GroupBox2",
+         {649, 102, 41, 21},
+         "0.00",
+         5,
          "Maximum silence duration to be left, seconds"},
         {"label_5option_sec", "GroupBox2", {692, 106, 0, 0}, "sec", 0, "sec"},
         {"cb2", "GroupBox2", {724, 106, 63, 17}, "Default", 0, "Default maximum silence duration"},
         {"label_5option_help", "GroupBox2", {441, 124, 346, 26}, h2.c_str(), 0, h2.c_str()},
-        {"radio_begin2", "GroupBox2", {13, 142, 188, 17}, "Add silence at the beginning", 0,
+        {"radio_begin2",
+         "GroupBox2",
+         {13, 142, 188, 17},
+         "Add silence at the beginning",
+         0,
          "Add silence at the beginning"},
-        {"ed_beginsec", "GroupBox2", {195, 142, 52, 21}, "1.000", 7,
+        {"ed_beginsec",
+         "GroupBox2",
+         {195, 142, 52, 21},
+         "1.000",
+         7,
          "Silence added at the beginning, seconds"},
         {"label_beginsec_sec", "GroupBox2", {248, 144, 0, 0}, "sec", 0, "sec"},
-        {"radio_end2", "GroupBox2", {13, 170, 147, 17}, "Add silence at the end", 0,
+        {"radio_end2",
+         "GroupBox2",
+         {13, 170, 147, 17},
+         "Add silence at the end",
+         0,
          "Add silence at the end"},
-        {"ed_endsec", "GroupBox2", {161, 168, 52, 21}, "1.000", 7,
+        {"ed_endsec",
+         "GroupBox2",
+         {161, 168, 52, 21},
+         "1.000",
+         7,
          "Silence added at the end, seconds"},
         {"label_endsec_sec", "GroupBox2", {215, 172, 0, 0}, "sec", 0, "sec"},
-        {"radio_all2", "GroupBox2", {13, 196, 188, 17}, "Add silence at the beginning", 0,
+        {"radio_all2",
+         "GroupBox2",
+         {13, 196, 188, 17},
+         "Add silence at the beginning",
+         0,
          "Add silence at the beginning and end"},
-        {"ed_beginsec2", "GroupBox2", {196, 196, 52, 21}, "1.000", 7,
+        {"ed_beginsec2",
+         "GroupBox2",
+         {196, 196, 52, 21},
+         "1.000",
+         7,
          "Both ends: silence added at the beginning, seconds"},
         {"label_beginsec2_sec", "GroupBox2", {251, 198, 0, 0}, "sec and end", 0, "sec and end"},
-        {"ed_endsec2", "GroupBox2", {324, 196, 52, 21}, "1.000", 7,
+        {"ed_endsec2",
+         "GroupBox2",
+         {324, 196, 52, 21},
+         "1.000",
+         7,
          "Both ends: silence added at the end, seconds"},
         {"label_endsec2_sec", "GroupBox2", {378, 198, 0, 0}, "sec", 0, "sec"},
         // Output format, start and completion
         {"label_totalfiles", "Panel12", {9, 2, 200, 15}, "          ", 0, "          "},
-        {"edit1", "Panel12", {415, 2, 1, 21}, "", -1,
-         "Encoder's description of the current file"},
+        {"edit1", "Panel12", {415, 2, 1, 21}, "", -1, "Encoder's description of the current file"},
         {"BitBtn1", "Panel12", {325, 251, 155, 42}, "   Process", 0, "Process"},
-        {"cbk_audioformatconverting", "Panel12", {521, 264, 168, 19}, "Audio Format Converting",
-         0, "Audio Format Converting"},
+        {"cbk_audioformatconverting",
+         "Panel12",
+         {521, 264, 168, 19},
+         "Audio Format Converting",
+         0,
+         "Audio Format Converting"},
         // Qt on Linux announces a drop-down list by its value, and by a label's name where one
         // stands by it.
         {"cb_audioformat", "Panel12", {690, 262, 68, 21}, "*.WAV", 0, "*.WAV"},
         // The about box
         {"Label8", "about", {24, 15, 0, 0}, "Velmora", 0, "Velmora"},
-        {"Label5", "about", {24, 31, 0, 0}, "https://velmora.example/", 0,
+        {"Label5",
+         "about",
+         {24, 31, 0, 0},
+         "https://velmora.example/",
+         0,
          "https://velmora.example/"},
-        {"Label2", "about", {192, 31, 0, 0}, "support@velmora.example", 0,
+        {"Label2",
+         "about",
+         {192, 31, 0, 0},
+         "support@velmora.example",
+         0,
          "support@velmora.example"},
         {"Button1", "about", {320, 89, 81, 25}, "OK", 0, "OK"},
     };
@@ -942,6 +1018,38 @@ TEST_F(MainWindow, TheWindowAndTheAboutBoxOpenCentred)
     EXPECT_LE((about.frameGeometry().center() - screen.center()).manhattanLength(), 1);
 }
 
+TEST_F(MainWindow, EveryFocusableControlIsNamedAndNoTwoAlike)
+{
+    showExposed();
+    QStringList names;
+    std::map<QString, QStringList> labels;
+    for (const auto& a : velmora::test::accessibleTree(&main)) {
+        if (!a.labelledBy.isEmpty())
+            labels[a.objectName] = a.labelledBy;
+        // Parts without an object name, such as the rows of the format list, are not controls.
+        if (!a.focusable || a.objectName.isEmpty())
+            continue;
+        SCOPED_TRACE(a.objectName.toStdString());
+        EXPECT_FALSE(a.name.trimmed().isEmpty());
+        EXPECT_FALSE(names.contains(a.name)) << a.name.toStdString();
+        names << a.name;
+    }
+    EXPECT_EQ(names.size(), 23);
+
+    // The labels beside the fields name them to a screen reader.
+    const std::map<QString, QStringList> expected{
+        {"ed_2option", {"label_2option", "label_2option_sec"}},
+        {"ed_5option", {"label_5option", "label_5option_sec"}},
+        {"ed_beginsec", {"label_beginsec_sec"}},
+        {"ed_endsec", {"label_endsec_sec"}},
+        {"ed_beginsec2", {"label_beginsec2_sec"}},
+        {"ed_endsec2", {"label_endsec2_sec"}}};
+    EXPECT_EQ(labels, expected);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(main.ed_2optionField)
+                    ->text(QAccessible::Description)
+                    .startsWith("This option indications"));
+}
+
 namespace
 {
 
@@ -973,9 +1081,9 @@ TEST_F(MainWindow, TabEntersTheModesAtTheCheckedButton)
           "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_begin",
          true,
-         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_begin",
-          "ed_2option", "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2",
-          "ed_5option", "cb2", "edit1", "cbk_audioformatconverting", "cb_audioformat"}},
+         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_begin", "ed_2option",
+          "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "ed_5option", "cb2",
+          "edit1", "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_end2",
          false,
          {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1", "ed_beginsec",
@@ -1005,8 +1113,7 @@ TEST_F(MainWindow, TabEntersTheModesAtTheCheckedButton)
 TEST_F(MainWindow, ArrowsMoveTheCheckAndTabGoesOnFromThere)
 {
     showActive();
-    EXPECT_EQ(tabWalk(&main, main.BitBtn1, main.radio_all),
-              (QStringList{"BitBtn1", "radio_all"}));
+    EXPECT_EQ(tabWalk(&main, main.BitBtn1, main.radio_all), (QStringList{"BitBtn1", "radio_all"}));
     QTest::keyClick(main.windowHandle(), Qt::Key_Down);
     EXPECT_TRUE(main.radio_begin2->isChecked());
     EXPECT_EQ(QApplication::focusWidget(), main.radio_begin2);
@@ -1056,8 +1163,7 @@ TEST_F(MainWindow, DropsOnTheFieldsAreRefused)
     // finds the control under the pointer.
     const auto dragTo = [&](QWidget* target, const QMimeData* mime) {
         const QPointF at = target->mapTo(&main, target->rect().center());
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(main.windowHandle(), &enter);
         QDragMoveEvent move(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(main.windowHandle(), &move);
@@ -1067,9 +1173,9 @@ TEST_F(MainWindow, DropsOnTheFieldsAreRefused)
         QApplication::sendEvent(main.windowHandle(), &drop);
         return drop.isAccepted();
     };
-    for (QLineEdit* field : {main.ed_2optionField, main.ed_5optionField, main.ed_beginsecField,
-                             main.ed_endsecField, main.ed_beginsec2Field, main.ed_endsec2Field,
-                             main.edit1Field}) {
+    for (QLineEdit* field :
+         {main.ed_2optionField, main.ed_5optionField, main.ed_beginsecField, main.ed_endsecField,
+          main.ed_beginsec2Field, main.ed_endsec2Field, main.edit1Field}) {
         SCOPED_TRACE(field->objectName().toStdString());
         const QString before = field->text();
         EXPECT_FALSE(dragTo(field, &text));
@@ -1077,8 +1183,7 @@ TEST_F(MainWindow, DropsOnTheFieldsAreRefused)
         EXPECT_EQ(field->text(), before);
 
         // Also when the event reaches the field itself.
-        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(field, &enter);
         QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(field, &drop);
@@ -1117,8 +1222,8 @@ TEST_F(MainWindow, ALongPathKeepsItsEndInViewAndShowsWhollyAsTooltip)
         for (int column : {0, 1}) {
             SCOPED_TRACE(row * 10 + column);
             const QRect cell = list->visualRect(list->model()->index(row, column));
-            QHelpEvent tip(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(
-                                                               cell.center()));
+            QHelpEvent tip(QEvent::ToolTip, cell.center(),
+                           list->viewport()->mapToGlobal(cell.center()));
             QApplication::sendEvent(list->viewport(), &tip);
             EXPECT_TRUE(QToolTip::isVisible());
             EXPECT_EQ(QToolTip::text(), QString::fromStdString(main.rowText(row)));

@@ -63,9 +63,8 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event)
     }
 
     // Enter presses the focused button, as Space does; Qt leaves that to dialogs.
-    if (type == QEvent::KeyPress &&
-        (watched == btn_add || watched == btn_remove || watched == btn_clear ||
-         watched == BitBtn1)) {
+    if (type == QEvent::KeyPress && (watched == btn_add || watched == btn_remove ||
+                                     watched == btn_clear || watched == BitBtn1)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool chord =
@@ -85,11 +84,13 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event)
         QLineEdit* edit;
         void (Tmain::*exit)();
     };
-    const Field fields[] = {
-        {ed_2optionField, &Tmain::ed_2optionExit},     {ed_5optionField, &Tmain::ed_5optionExit},
-        {ed_beginsecField, &Tmain::ed_beginsecExit},   {ed_endsecField, &Tmain::ed_endsecExit},
-        {ed_beginsec2Field, &Tmain::ed_beginsec2Exit}, {ed_endsec2Field, &Tmain::ed_endsec2Exit},
-        {edit1Field, nullptr}};
+    const Field fields[] = {{ed_2optionField, &Tmain::ed_2optionExit},
+                            {ed_5optionField, &Tmain::ed_5optionExit},
+                            {ed_beginsecField, &Tmain::ed_beginsecExit},
+                            {ed_endsecField, &Tmain::ed_endsecExit},
+                            {ed_beginsec2Field, &Tmain::ed_beginsec2Exit},
+                            {ed_endsec2Field, &Tmain::ed_endsec2Exit},
+                            {edit1Field, nullptr}};
     for (const Field& field : fields) {
         if (watched != field.edit)
             continue;

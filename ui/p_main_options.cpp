@@ -43,8 +43,7 @@ private:
 };
 
 // A label that names the field it stands by, for a screen reader.
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y,
-              QWidget* buddy)
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, QWidget* buddy)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
@@ -109,9 +108,8 @@ void Tmain::buildOptions()
               {13, 105, 276, 17});
     radio_all->setChecked(true);
 
-    ed_2optionField =
-        numberField("ed_2option", QStringLiteral("0.01"), 5, {618, 17, 41, 21},
-                    QStringLiteral("Minimum non-silence duration, seconds"));
+    ed_2optionField = numberField("ed_2option", QStringLiteral("0.01"), 5, {618, 17, 41, 21},
+                                  QStringLiteral("Minimum non-silence duration, seconds"));
     ed_2optionField->setEnabled(false);
     label(g, "label_2option", QStringLiteral("Minimum non-silence duration"), 441, 20,
           ed_2optionField);
@@ -129,9 +127,8 @@ void Tmain::buildOptions()
         {441, 43, 348, 39});
     ed_2optionField->setAccessibleDescription(help1->text());
 
-    ed_5optionField =
-        numberField("ed_5option", QStringLiteral("0.00"), 5, {649, 102, 41, 21},
-                    QStringLiteral("Maximum silence duration to be left, seconds"));
+    ed_5optionField = numberField("ed_5option", QStringLiteral("0.00"), 5, {649, 102, 41, 21},
+                                  QStringLiteral("Maximum silence duration to be left, seconds"));
     ed_5optionField->setEnabled(false);
     label(g, "label_5option", QStringLiteral("Maximum silence duration to be left"), 441, 106,
           ed_5optionField);
@@ -152,9 +149,8 @@ void Tmain::buildOptions()
     // screen reader hears the whole sentence as its name.
     const QString beginning = QStringLiteral("Add silence at the beginning");
     radio_begin2 = radio(g, "radio_begin2", beginning, {13, 142, 188, 17});
-    ed_beginsecField =
-        numberField("ed_beginsec", QStringLiteral("1.000"), 7, {195, 142, 52, 21},
-                    QStringLiteral("Silence added at the beginning, seconds"));
+    ed_beginsecField = numberField("ed_beginsec", QStringLiteral("1.000"), 7, {195, 142, 52, 21},
+                                   QStringLiteral("Silence added at the beginning, seconds"));
     label(g, "label_beginsec_sec", QStringLiteral("sec"), 248, 144, ed_beginsecField);
     radio_end2 =
         radio(g, "radio_end2", QStringLiteral("Add silence at the end"), {13, 170, 147, 17});
@@ -182,7 +178,7 @@ void Tmain::buildOptions()
 
 QList<QRadioButton*> Tmain::radios() const
 {
-    return {radio_begin, radio_end,    radio_beginend, radio_all,
+    return {radio_begin,  radio_end,  radio_beginend, radio_all,
             radio_begin2, radio_end2, radio_all2};
 }
 
