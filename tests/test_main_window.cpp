@@ -771,13 +771,17 @@ TEST_F(MainWindow, TheAboutBoxNamesTheProductAndLinksToItsAddresses)
     EXPECT_EQ(dialogs.openedUrls[0], QUrl(about.Label5->text()));
     EXPECT_EQ(dialogs.openedUrls[1], QUrl("mailto:" + about.Label2->text()));
 
-    // About shows the box modally; Enter closes it, as OK does.
-    for (bool enter : {true, false}) {
+    // About shows the box modally; Enter closes it, as OK does, and so does Escape, as the
+    // desktop's dialogs do.
+    for (const char* way : {"Return", "OK", "Escape"}) {
+        SCOPED_TRACE(way);
         bool shown = false;
         QTimer::singleShot(0, &about, [&] {
             shown = about.isVisible() && about.isModal();
-            if (enter)
+            if (way == std::string("Return"))
                 QTest::keyClick(&about, Qt::Key_Return);
+            else if (way == std::string("Escape"))
+                QTest::keyClick(&about, Qt::Key_Escape);
             else
                 QTest::mouseClick(about.Button1, Qt::LeftButton);
             if (about.isVisible()) {
