@@ -260,8 +260,14 @@ TEST_F(MainWindow, AddsChosenFilesWithTheirSizes)
               "*.AIF *.AIFF *.AIFC *.AU)");
     EXPECT_EQ(rows(), chosen) << "no extension test for the dialog, paths exact";
     EXPECT_EQ(main.ListView1->topLevelItem(2)->text(0), chosen[2]);
-    for (int i = 0; i < main.rowCount(); ++i)
+    const auto rightAligned = [](int alignment) {
+        return (alignment & Qt::AlignHorizontal_Mask) == Qt::AlignRight;
+    };
+    EXPECT_TRUE(rightAligned(main.ListView1->headerItem()->textAlignment(1)));
+    for (int i = 0; i < main.rowCount(); ++i) {
         EXPECT_EQ(sizeCell(i), "2 KB");
+        EXPECT_TRUE(rightAligned(main.ListView1->topLevelItem(i)->textAlignment(1))) << i;
+    }
     EXPECT_EQ(main.selectedIndex(), 5);
     EXPECT_EQ(label(), "6 Files");
 
