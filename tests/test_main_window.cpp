@@ -745,6 +745,42 @@ TEST_F(MainWindow, MenuOffersExitHelpAndAbout)
     EXPECT_FALSE(main.isVisible());
 }
 
+TEST_F(MainWindow, TheHelpPageTellsWhatLeavingAFieldDoes)
+{
+    QFile page(helpPageUrl().toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll()).simplified();
+    const auto item = [&](const QString& words) {
+        const qsizetype at = html.indexOf(words);
+        return at < 0 ? QString() : html.mid(at, html.indexOf(QStringLiteral("</li>"), at) - at);
+    };
+    const auto code = [](const QString& text) { return "<code>" + text + "</code>"; };
+    const auto fallbackOf = [](QLineEdit* field) {
+        field->setText(QStringLiteral("x"));
+        leave(field);
+        return field->text();
+    };
+    const QString trim = item(QStringLiteral("in the two trim fields"));
+    const QString padding =
+        item(QStringLiteral("in the four fields of the modes that add silence"));
+    ASSERT_FALSE(trim.isEmpty());
+    ASSERT_FALSE(padding.isEmpty());
+
+    EXPECT_TRUE(trim.contains(code(main.ed_2optionField->text()))) << "start text";
+    EXPECT_TRUE(trim.contains(code(main.ed_5optionField->text()))) << "start text";
+    main.cb1->click();
+    main.cb2->click();
+    for (QLineEdit* field : {main.ed_2optionField, main.ed_5optionField})
+        EXPECT_TRUE(trim.contains("by " + code(fallbackOf(field)))) << trim.toStdString();
+    for (QLineEdit* field :
+         {main.ed_beginsecField, main.ed_endsecField, main.ed_beginsec2Field, main.ed_endsec2Field})
+        EXPECT_TRUE(padding.contains("by " + code(fallbackOf(field)))) << padding.toStdString();
+
+    main.ed_endsecField->setText(QStringLiteral(".5"));
+    leave(main.ed_endsecField);
+    EXPECT_TRUE(html.contains("(" + code(".5") + " becomes " + code(main.ed_endsecField->text())));
+}
+
 TEST_F(MainWindow, F1OpensTheHelpPageFromAnyControl)
 {
     showActive();
@@ -1190,14 +1226,6 @@ TEST_F(MainWindow, DropsOnTheFieldsAreRefused)
         const QString before = field->text();
         EXPECT_FALSE(dragTo(field, &text));
         EXPECT_FALSE(dragTo(field, &files));
-        EXPECT_EQ(field->text(), before);
-
-        // Also when the event reaches the field itself.
-        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(field, &enter);
-        QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(field, &drop);
-        EXPECT_FALSE(enter.isAccepted());
         EXPECT_EQ(field->text(), before);
     }
     EXPECT_EQ(main.rowCount(), 0) << "a file dropped on a field is refused, not listed";

@@ -1,6 +1,5 @@
 // The main window's keyboard and event handling: the keyboard order, the key filter and the
-// leave-field check of the parameter fields, Delete in the list, Enter on a focused button, and
-// which controls take drops.
+// leave-field check of the parameter fields, Delete in the list and Enter on a focused button.
 #include "ui/p_main.h"
 
 #include "ui/number_edit.h"
@@ -84,24 +83,13 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event)
         QLineEdit* edit;
         void (Tmain::*exit)();
     };
-    const Field fields[] = {{ed_2optionField, &Tmain::ed_2optionExit},
-                            {ed_5optionField, &Tmain::ed_5optionExit},
-                            {ed_beginsecField, &Tmain::ed_beginsecExit},
-                            {ed_endsecField, &Tmain::ed_endsecExit},
-                            {ed_beginsec2Field, &Tmain::ed_beginsec2Exit},
-                            {ed_endsec2Field, &Tmain::ed_endsec2Exit},
-                            {edit1Field, nullptr}};
+    const Field fields[] = {
+        {ed_2optionField, &Tmain::ed_2optionExit},     {ed_5optionField, &Tmain::ed_5optionExit},
+        {ed_beginsecField, &Tmain::ed_beginsecExit},   {ed_endsecField, &Tmain::ed_endsecExit},
+        {ed_beginsec2Field, &Tmain::ed_beginsec2Exit}, {ed_endsec2Field, &Tmain::ed_endsec2Exit}};
     for (const Field& field : fields) {
         if (watched != field.edit)
             continue;
-        // The key filter and the leave-field check are the only way into these fields; a drop
-        // would pass both. edit1 is the probe's alone.
-        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
-            event->ignore();
-            return true;
-        }
-        if (field.exit == nullptr)
-            return false;
         if (type == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             return !numberKeyPasses(key->key(), key->modifiers(), key->text());

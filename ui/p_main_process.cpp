@@ -63,6 +63,7 @@ void Tmain::buildPanel12()
 
     cb_audioformat = new QComboBox(Panel12);
     cb_audioformat->setObjectName(QStringLiteral("cb_audioformat"));
+    // Qt on Linux announces a drop-down list by its value; other platforms take this name.
     cb_audioformat->setAccessibleName(QStringLiteral("Output format"));
     cb_audioformat->setGeometry(690, 262, 68, 21);
     cb_audioformat->setEditable(false);
