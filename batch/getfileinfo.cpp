@@ -1,5 +1,6 @@
 #include "batch/getfileinfo.h"
 
+#include "batch/encoder_error.h"
 #include "batch/probe_text.h"
 #include "encoder/clientpath.h"
 #include "encoder/runclient.h"
@@ -17,7 +18,7 @@ Command probeCommand(const std::string& clientpath, const std::string& path)
 }
 
 bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, QLineEdit& edit1,
-                 std::function<bool()> stopRequested)
+                 std::function<bool()> stopRequested, std::string* detail)
 {
     // The collected bytes are kept as they came: the field shows them, but a chunk may end inside
     // a multi-byte letter, so the field's text is always decoded from the whole collection.
@@ -45,8 +46,11 @@ bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, 
     };
     hooks.end = [&](RunState& state) {
         state.result = parseDescription(collected, ffinfo);
-        if (!state.result)
+        if (!state.result) {
             state.code = noDurationReason;
+            if (detail != nullptr)
+                *detail = errorLine(collected);
+        }
     };
 
     return runclient(probeCommand(clientpath(), path), hooks,

@@ -3,9 +3,8 @@
 #include "batch/p_progress.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/fake_encoder.h"
+#include "tests/support/batch_windows.h"
 #include "tests/support/scripted_dialogs.h"
-#include "ui/forms.h"
-#include "ui/velmora_application.h"
 
 #include <gtest/gtest.h>
 
@@ -27,67 +26,14 @@
 
 using namespace velmora;
 using velmora::test::FakeEncoder;
+using velmora::test::completed;
 using velmora::test::ScriptedDialogs;
+using velmora::test::Windows;
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-const QString completed = QStringLiteral("The process completed successfully");
-
-// The three windows wired as start-up wires them, with a person answering through the seam.
-template <typename Main = Tmain> struct Windows {
-    ScriptedDialogs dialogs;
-    Forms<Main> forms{dialogs};
-    Main& main = forms.main;
-    Tprogress& progress = forms.progress;
-    QTemporaryDir dir;
-    std::vector<int> fileindexes; // distinct values seen while the batch ran
-
-    Windows()
-    {
-        qobject_cast<VelmoraApplication*>(qApp)->setDialogs(&dialogs);
-        // Every progress line moves the gauge; note which file it belonged to.
-        QObject::connect(progress.Gauge1, &QProgressBar::valueChanged, [this] {
-            if (progress.isVisible() &&
-                (fileindexes.empty() || fileindexes.back() != progress.fileindex))
-                fileindexes.push_back(progress.fileindex);
-        });
-    }
-    ~Windows() { qobject_cast<VelmoraApplication*>(qApp)->setDialogs(nullptr); }
-
-    // Adds a row as the person would; a file that cannot be opened stays as a row without a size.
-    void add(const std::string& file)
-    {
-        try {
-            main.add_file_b(file);
-        } catch (const std::exception&) {
-        }
-    }
-
-    std::string path(const std::string& name) const
-    {
-        return dir.path().toStdString() + "/" + name;
-    }
-
-    // Presses Process, answers the folder chooser with `out`, and waits for the completion timer.
-    void process(const std::string& out)
-    {
-        dialogs.folderAnswers.push_back(QString::fromStdString(out));
-        main.BitBtn1Click();
-        EXPECT_FALSE(progress.isVisible());
-        QTest::qWait(50); // Timer_endmsg fires 2 ms after the dialog has gone
-    }
-
-    int count(const QString& text) const
-    {
-        int n = 0;
-        for (const auto& m : dialogs.messages)
-            n += m.text == text;
-        return n;
-    }
-};
 
 std::string fileText(const std::string& path)
 {
@@ -138,8 +84,10 @@ TEST(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
 
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     const auto& failure = w.dialogs.messages.front();
-    EXPECT_EQ(failure.text,
-              QString::fromStdString(w.path("b.wav")) + "\nFile load error! No duration!");
+    EXPECT_EQ(failure.text, QString::fromStdString(w.path("b.wav")) +
+                                "\nFile load error! No duration!\n" +
+                                QString::fromStdString(w.path("b.wav")) +
+                                ": Invalid data found when processing input");
     EXPECT_EQ(failure.caption, "");
     EXPECT_EQ(failure.icon, MessageIcon::error);
     EXPECT_EQ(failure.owner, &w.progress);
@@ -207,7 +155,7 @@ TEST(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
         "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\\n\n"
         "exit 1\n";
     const std::string progressLine =
-        "err size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
+        "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
     struct Case {
         const char* name;
         std::map<int, std::string> scripts; // by start: probe 1, probe 2, conversion, ...
@@ -259,7 +207,7 @@ TEST(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
 TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
 {
     const std::string progressLine =
-        "err size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
+        "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
     const auto contains = [](const std::string& text, const std::string& piece) {
         return text.find(piece) != std::string::npos;
     };
@@ -279,6 +227,7 @@ TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
     for (const char* name : {"one.mp3", "two.mp3", "three.mp3"})
         w.add(fake.file(name));
 
+    fs::create_directory(fake.file("out"));
     w.process(fake.file("out"));
 
     EXPECT_EQ(w.count(completed), 1);
@@ -332,7 +281,10 @@ TEST(Batch, TheNextProcessAfterAFailureWorks)
     w.add(w.path("missing.wav"));
     w.process(out);
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(w.dialogs.messages.front().text.endsWith("File load error! No duration!"));
+    // The encoder's own reason follows the message on a line of its own.
+    EXPECT_EQ(w.dialogs.messages.front().text.toStdString(),
+              w.path("missing.wav") + "\nFile load error! No duration!\n" + w.path("missing.wav") +
+                  ": No such file or directory");
 
     w.main.btn_clearClick();
     ASSERT_TRUE(velmora::test::makeAudio(w.path("ok.wav"), "sine=frequency=440", 1.0));

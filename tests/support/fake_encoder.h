@@ -18,6 +18,9 @@ public:
     FakeEncoder& operator=(const FakeEncoder&) = delete;
 
     void setScript(const std::string& script);
+    // Makes client.exe a shell script that starts the fake as its child (not by exec), as a
+    // wrapper script around ffmpeg would; the fake follows the same scripts.
+    void wrapInShellScript();
     // The script of the start-th run only (counted from 1); the others follow the common one.
     void setScriptFor(int start, const std::string& script);
     int starts() const;      // how often the encoder has been started
