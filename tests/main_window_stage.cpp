@@ -28,9 +28,9 @@ int main(int argc, char* argv[])
     velmora::Tmain& main = forms.main;
 
     const QString root = QString::fromLocal8Bit(argv[1]);
-    const QString deep = root + QStringLiteral(
-                                    "/Recordings of the spring concert season in the old town hall"
-                                    "/Second evening - chamber music for strings and piano");
+    const QString deep =
+        root + QStringLiteral("/Recordings of the spring concert season in the old town hall"
+                              "/Second evening - chamber music for strings and piano");
     QDir().mkpath(deep);
     const QString names[] = {
         root + QStringLiteral("/Interview - part 1.wav"),
