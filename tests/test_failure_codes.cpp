@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -67,17 +66,9 @@ TEST_P(FailureCodes, NoChannelToTheEncoder)
     std::string warmUp;
     call(warmUp);
     // With no descriptor left, creating the channel is the first thing that fails.
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit old{};
-    ::getrlimit(RLIMIT_NOFILE, &old);
-    rlimit tight = old;
-    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ::setrlimit(RLIMIT_NOFILE, &tight);
     std::string code = "untouched";
-    const bool result = call(code);
-    ::setrlimit(RLIMIT_NOFILE, &old);
+    bool result = true;
+    test::withNoFreeDescriptor([&] { result = call(code); });
     EXPECT_FALSE(result);
     EXPECT_EQ(code, GetParam().noChannel);
     EXPECT_EQ(fake.starts(), 1) << "only the first run started the encoder";

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,17 +280,9 @@ TEST(RunClient, ChannelThatCannotBeCreatedGivesThePipeCode)
 {
     FakeEncoder fake("out never\n");
     // With no descriptor left, creating the child's channel is the first thing that fails.
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit old{};
-    ::getrlimit(RLIMIT_NOFILE, &old);
-    rlimit tight = old;
-    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ::setrlimit(RLIMIT_NOFILE, &tight);
     Recorder rec;
-    const bool result = rec.run();
-    ::setrlimit(RLIMIT_NOFILE, &old);
+    bool result = true;
+    velmora::test::withNoFreeDescriptor([&] { result = rec.run(); });
     EXPECT_FALSE(result);
     EXPECT_EQ(rec.code, "c1");
     EXPECT_TRUE(rec.events.empty());

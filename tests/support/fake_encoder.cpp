@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace velmora::test
@@ -110,6 +111,26 @@ std::string FakeEncoder::clientPath() const
 std::string FakeEncoder::file(const std::string& name) const
 {
     return root_.path().toStdString() + "/" + name;
+}
+
+void withNoFreeDescriptor(const std::function<void()>& action)
+{
+    const int lowestFree = ::dup(0);
+    if (lowestFree < 0)
+        throw std::runtime_error("no descriptor free to begin with");
+    ::close(lowestFree);
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ::setrlimit(RLIMIT_NOFILE, &tight);
+    try {
+        action();
+    } catch (...) {
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        throw;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
 }
 
 int childProcessCount()

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 
 namespace velmora::test
@@ -47,6 +48,10 @@ private:
     std::string previous_;
     bool had_ = false;
 };
+
+// Runs `action` with no file descriptor left to open (the limit lowered to the lowest free one),
+// then restores the limit.
+void withNoFreeDescriptor(const std::function<void()>& action);
 
 // Live child processes of this process (zombies included) and its open file descriptors.
 int childProcessCount();
