@@ -2,6 +2,7 @@
 
 #include "app/checkclient.h"
 #include "app/p_flash.h"
+#include "app/termination.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/velmora_icon.h"
@@ -34,6 +35,8 @@ int runStartup(QApplication& app, Dialogs& dialogs)
     QApplication::setWindowIcon(QIcon(velmoraIcon(64)));
     auto forms = std::make_unique<Forms<>>(dialogs);
     flash.reset();
+    // A signal cancels a running batch as the Cancel button does, then ends the program.
+    endOnTerminationSignals([main = &forms->main] { main->setStopflag(true); });
     forms->main.show();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 #include "batch/batch_host.h"
 #include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
+#include "batch/output_files.h"
 #include "batch/p_progress.h"
 #include "batch/singleconvert.h"
 
@@ -34,6 +35,11 @@ void Tprogress::timer_doTimer()
     const auto stopRequested = [this] { return host_->stopflag(); };
     try {
         const int rows = host_->rowCount();
+        // Known before the first file: no output may replace a later input before its turn.
+        std::vector<std::string> inputs;
+        for (int row = 0; row < rows; ++row)
+            inputs.push_back(host_->rowText(row));
+        BatchFiles files(inputs);
         for (int row = 0; row < rows; ++row) {
             if (host_->stopflag())
                 break;
@@ -44,23 +50,28 @@ void Tprogress::timer_doTimer()
 
             // One immediate retry; the fields keep what the first attempt found. A probe that
             // Cancel ended is not retried and not reported.
-            bool probed = getfileinfo(probeReason, path, *ffinfo_, host_->edit1(), stopRequested);
-            if (!probed && !host_->stopflag())
-                probed = getfileinfo(probeReason, path, *ffinfo_, host_->edit1(), stopRequested);
+            std::string detail;
+            bool probed =
+                getfileinfo(probeReason, path, *ffinfo_, host_->edit1(), stopRequested, &detail);
+            if (!probed && !host_->stopflag()) {
+                detail.clear();
+                probed = getfileinfo(probeReason, path, *ffinfo_, host_->edit1(), stopRequested,
+                                     &detail);
+            }
             if (!probed) {
                 if (!host_->stopflag()) {
                     failed = true;
-                    showFailure(path, "File load error! " + probeReason);
+                    showFailure(path, "File load error! " + probeReason, detail);
                 }
                 break;
             }
 
             ffinfo_->filename = path;
             fileindex = row;
-            if (!singleconvert(convertReason, *ffinfo_, *host_, *this)) {
+            if (!singleconvert(convertReason, *ffinfo_, *host_, *this, &files, &detail)) {
                 if (!host_->stopflag()) {
                     failed = true;
-                    showFailure(path, "Pre-process error! " + convertReason);
+                    showFailure(path, "Pre-process error! " + convertReason, detail);
                 }
                 break;
             }
@@ -76,12 +87,15 @@ void Tprogress::timer_doTimer()
     done(QDialog::Rejected);
 }
 
-void Tprogress::showFailure(const std::string& path, const std::string& text)
+void Tprogress::showFailure(const std::string& path, const std::string& text,
+                            const std::string& detail)
 {
-    // The carriage return between path and reason is a line break in a Qt message box.
+    // The carriage return between path and reason is a line break in a Qt message box. The
+    // encoder's own reason, when it gave one, follows on a line of its own.
     if (failureMessage_)
-        failureMessage_(QString::fromLocal8Bit(path) + QLatin1Char('\n') +
-                        QString::fromLocal8Bit(text));
+        failureMessage_(
+            QString::fromLocal8Bit(path) + QLatin1Char('\n') + QString::fromLocal8Bit(text) +
+            (detail.empty() ? QString() : QLatin1Char('\n') + QString::fromLocal8Bit(detail)));
 }
 
 void Tprogress::Button1Click()

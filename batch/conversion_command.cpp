@@ -1,5 +1,6 @@
 #include "batch/conversion_command.h"
 
+#include "batch/output_files.h"
 #include "batch/text.h"
 
 #include <algorithm>
@@ -21,13 +22,6 @@ std::string_view fileNameOf(std::string_view path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string withNewPrefix(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    const auto nameAt = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, nameAt) + "NEW_" + path.substr(nameAt);
 }
 
 std::string trimPart(const std::string& prefix, const JobSettings& s)
@@ -243,14 +237,14 @@ bool namesSameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-std::string outputPath(const Tffinfo& ffinfo, const JobSettings& settings)
+std::string outputPath(const Tffinfo& ffinfo, const JobSettings& settings, const BatchFiles* files)
 {
     std::string path = settings.outputfolder() + "/" + outputName(ffinfo, settings);
     if (asciiLower(path) == asciiLower(ffinfo.filename) || namesSameFile(path, ffinfo.filename))
         path = withNewPrefix(path);
-    // The encoder replaces its output, so the output must never be the input, whatever links
-    // lead there.
-    while (namesSameFile(path, ffinfo.filename))
+    // The output must never be the input, whatever links lead there, nor another file of the
+    // batch: a later input before its turn, or an earlier file's output.
+    while (namesSameFile(path, ffinfo.filename) || (files != nullptr && files->holds(path)))
         path = withNewPrefix(path);
     return path;
 }

@@ -10,14 +10,18 @@
 namespace velmora
 {
 
+class BatchFiles;
+
 // The output file's name: the input's name, or with a format change its name without the
 // extension, ".", and the chosen format's extension in lower case.
 std::string outputName(const Tffinfo& ffinfo, const JobSettings& settings);
 
 // The output folder, "/" and the output name, with "NEW_" put before the name when the path would
 // name the input: equal up to the case of A to Z, or the same existing file (a link, a doubled
-// "/"). This reads the file system to recognise the same file; it creates nothing.
-std::string outputPath(const Tffinfo& ffinfo, const JobSettings& settings);
+// "/"); and, given the batch's files, again for as long as it names one of them. This reads the
+// file system to recognise the same file; it creates nothing.
+std::string outputPath(const Tffinfo& ffinfo, const JobSettings& settings,
+                       const BatchFiles* files = nullptr);
 
 // Whether two paths name one existing file (same device and inode, links followed).
 bool namesSameFile(const std::string& a, const std::string& b);

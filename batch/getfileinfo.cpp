@@ -1,5 +1,6 @@
 #include "batch/getfileinfo.h"
 
+#include "batch/encoder_error.h"
 #include "batch/probe_text.h"
 #include "encoder/clientpath.h"
 #include "encoder/runclient.h"
@@ -17,7 +18,7 @@ Command probeCommand(const std::string& clientpath, const std::string& path)
 }
 
 bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, QLineEdit& edit1,
-                 std::function<bool()> stopRequested)
+                 std::function<bool()> stopRequested, std::string* detail)
 {
     // The description is collected as bytes and shown in edit1 once the run is over: nothing
     // reads the field meanwhile, and writing it for every chunk would cost the square of the
@@ -45,8 +46,11 @@ bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, 
     hooks.end = [&](RunState& state) {
         state.result = parseDescription(collected, ffinfo);
         parseStreams(collected, ffinfo);
-        if (!state.result)
+        if (!state.result) {
             state.code = noDurationReason;
+            if (detail != nullptr)
+                *detail = errorLine(collected);
+        }
     };
 
     // On every way out of a started run, the field holds what was collected; a run that never

@@ -47,7 +47,7 @@ protected:
 
 private:
     void FormShow();
-    void showFailure(const std::string& path, const std::string& text);
+    void showFailure(const std::string& path, const std::string& text, const std::string& detail);
     void guarded(const std::function<void()>& handler);
 
     BatchHost* host_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "batch/batch_host.h"
 #include "batch/conversion_command.h"
+#include "batch/encoder_error.h"
+#include "batch/output_files.h"
 #include "batch/p_progress.h"
 #include "batch/progress_line.h"
 #include "encoder/clientpath.h"
@@ -10,25 +12,77 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velmora
 {
 
-bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, Tprogress& progress)
+namespace
+{
+
+// Removes the encoder's temporary output on every way out that does not put it in place,
+// exceptions included.
+class TemporaryOutput
+{
+public:
+    explicit TemporaryOutput(std::string path) : path_(std::move(path)) {}
+    ~TemporaryOutput() { remove(); }
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    const std::string& path() const { return path_; }
+    void remove() const { ::unlink(path_.c_str()); }
+
+private:
+    std::string path_;
+};
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The person knows the output by its real name, not by the temporary one.
+std::string withOutputName(std::string line, const std::string& temporary,
+                           const std::string& output)
+{
+    for (auto at = line.find(temporary); at != std::string::npos;
+         at = line.find(temporary, at + output.size()))
+        line.replace(at, temporary.size(), output);
+    return line;
+}
+
+} // namespace
+
+bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, Tprogress& progress,
+                   BatchFiles* files, std::string* detail)
 {
     const double total = totalDuration(ffinfo.duration);
-    const std::string output = outputPath(ffinfo, host);
-    const Command command = conversionCommand(ffinfo, host, clientpath(), output);
+    const std::string output = outputPath(ffinfo, host, files);
+    // The encoder writes beside the output under a name of its own; only a finished output takes
+    // the output's name, so a failure, a Cancel or the program's end never leaves a half-written
+    // file under it, nor harms a file that had the name before.
+    const TemporaryOutput temporary(temporaryOutputPath(output));
+    const Command command = conversionCommand(ffinfo, host, clientpath(), temporary.path());
 
     std::string previous;
+    OutputTail tail;
     bool progressed = false; // what a stopped run returns
+    bool stopped = false;
 
     RunHooks hooks;
+    hooks.orphanFile = temporary.path();
     hooks.start = [&previous] { previous.clear(); };
     hooks.stop = [&](bool& result) {
         result = progressed;
-        return host.stopflag();
+        stopped = host.stopflag();
+        return stopped;
     };
     hooks.chunk = [&](const std::string& chunk, RunState& state) {
+        tail.add(chunk);
         const std::string failure = failureText(previous, chunk);
         if (!failure.empty()) {
             state.code = failure;
@@ -58,10 +112,33 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
         }
     };
 
-    return runclient(
+    const bool converted = runclient(
         command, hooks,
         RunCodes{"singleconvert_1", "singleconvert_2", "singleconvert_3", "singleconvert_4"},
         reason);
+    if (stopped)
+        return converted; // the unfinished output goes with the temporary name
+    if (!converted) {
+        if (detail != nullptr)
+            *detail = withOutputName(errorLine(tail.text()), temporary.path(), output);
+        return false;
+    }
+    if (!isRegularFile(temporary.path())) {
+        reason = "Conversion failed";
+        return false;
+    }
+
+    const Placement placement =
+        placeOutput(temporary.path(), output, files ? *files : BatchFiles{});
+    if (placement.path.empty()) {
+        reason = "Conversion failed";
+        if (detail != nullptr)
+            *detail = output + ": " + ::strerrordesc_np(placement.error);
+        return false;
+    }
+    if (files != nullptr)
+        files->addOutput(placement.path);
+    return true;
 }
 
 } // namespace velmora

@@ -1,16 +1,18 @@
 #include "encoder/runclient.h"
 
+#include "encoder/child_setup.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <sys/prctl.h>
+#include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 namespace velmora
 {
@@ -18,25 +20,70 @@ namespace velmora
 namespace
 {
 
-// Ends and reaps the child on every way out of a run, so that no process outlives the call.
+// A pipe whose descriptors are closed when the object goes.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+
+    Pipe() = default;
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    ~Pipe() { close(); }
+
+    bool open()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        read = fds[0];
+        write = fds[1];
+        return true;
+    }
+    void close()
+    {
+        for (int* fd : {&read, &write}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+};
+
+// Ends the child's whole process group and reaps the child on every way out of a run, then lets
+// the watchdog go: from then on nothing of the run can outlive the call.
 class ChildRelease
 {
 public:
-    explicit ChildRelease(QProcess& process) : process_(process) {}
+    ChildRelease(QProcess& process, Pipe& life) : process_(process), life_(life) {}
     ~ChildRelease() { release(); }
     ChildRelease(const ChildRelease&) = delete;
     ChildRelease& operator=(const ChildRelease&) = delete;
 
     void release()
     {
+        const qint64 pid = process_.processId();
+        if (pid > 0 && !released_) {
+            // A wrapper's own children (an ffmpeg started by a script) go with the group.
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        }
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
             process_.waitForFinished(-1);
         }
+        released_ = true;
+        if (life_.write >= 0) {
+            // One byte tells the watchdog that the run ended in order; without it (the program
+            // died) it would end the group and remove the orphan file.
+            const char done = 1;
+            [[maybe_unused]] const auto n = ::write(life_.write, &done, 1);
+        }
+        life_.close();
     }
 
 private:
     QProcess& process_;
+    Pipe& life_;
+    bool released_ = false;
 };
 
 // Qt reports every failed start alike; its message tells whether the channel to the child could
@@ -51,18 +98,6 @@ bool channelCreationFailed(const QProcess& process)
            message.contains(QString::fromLocal8Bit(std::strerror(ENFILE)));
 }
 
-// The arguments as the NUL-terminated list that execv takes, pointing at the exact bytes of
-// `args` (which must outlive it). Built before the fork: the child may not allocate.
-std::vector<char*> exactArgv(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
 } // namespace
 
 bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
@@ -73,38 +108,41 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
         return false;
     }
 
+    // The output comes through a pipe of our own rather than QProcess's channels: QProcess reads
+    // everything the child writes into memory at once, while this pipe is read a chunk per pass,
+    // so a child that writes faster than the hooks consume blocks in the kernel instead.
+    Pipe output;
+    Pipe life;
+    if (!output.open() || !life.open()) {
+        code = codes.pipe;
+        return false;
+    }
+    ::fcntl(output.read, F_SETFL, ::fcntl(output.read, F_GETFL) | O_NONBLOCK);
+
+    ChildSetup setup(command.args, output.write, life.read, hooks.orphanFile);
+
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // The encoder must not read our standard input (ffmpeg takes keys from it).
+    // The encoder must not read our standard input (ffmpeg takes keys from it); its output and
+    // errors are pointed at our pipe in the child.
     process.setStandardInputFile(QProcess::nullDevice());
-    // Should the program itself be killed mid-run, the encoder goes with it instead of running on
-    // unattended (the release below covers every other way out).
-    // Qt would hand the encoder its arguments decoded and encoded again, which changes a file
-    // name that is not valid text; the child starts the encoder with the exact bytes itself. If
-    // that fails, Qt's own start fails in the same way and reports it.
-    const std::vector<char*> argv = exactArgv(command.args);
-    process.setChildProcessModifier([&argv] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::execv(argv[0], argv.data());
-    });
-    bool readFailed = false;
-    QObject::connect(&process, &QProcess::errorOccurred, &process,
-                     [&readFailed](QProcess::ProcessError error) {
-                         if (error == QProcess::ReadError)
-                             readFailed = true;
-                     });
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([&setup] { setup.inChild(); });
 
     QStringList arguments;
     for (std::size_t i = 1; i < command.args.size(); ++i)
-        arguments << QString::fromLocal8Bit(command.args[i]);
+        arguments << QFile::decodeName(QByteArray::fromStdString(command.args[i]));
 
-    ChildRelease release(process);
+    ChildRelease release(process, life);
     process.start(QFile::decodeName(QByteArray::fromStdString(command.args.front())), arguments,
                   QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         code = channelCreationFailed(process) ? codes.pipe : codes.start;
         return false;
     }
+
+    // Wakes the waiting pass below when output arrives.
+    QSocketNotifier readable(output.read, QSocketNotifier::Read);
 
     if (hooks.start)
         hooks.start();
@@ -120,12 +158,11 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
             }
         }
 
-        if (process.bytesAvailable() > 0) {
-            const qint64 count = process.read(buffer, chunkSize);
-            if (count < 0) {
-                code = codes.read;
-                return false;
-            }
+        // Looked at before reading: output written before the child ended is in the pipe by
+        // the time its end is known, so a read that then finds nothing has seen everything.
+        const bool ended = process.state() == QProcess::NotRunning;
+        const ssize_t count = ::read(output.read, buffer, chunkSize);
+        if (count > 0) {
             const std::string chunk(buffer, ::strnlen(buffer, static_cast<std::size_t>(count)));
             if (hooks.chunk)
                 hooks.chunk(chunk, state);
@@ -134,15 +171,13 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
             QCoreApplication::processEvents();
             continue;
         }
-
-        if (readFailed) {
+        // We hold the pipe's write end ourselves, so an empty pipe never reads as its end.
+        if (count < 0 && errno != EAGAIN && errno != EINTR) {
             code = codes.read;
             return false;
         }
 
-        // Qt hands over every byte the child wrote before it reports the child's end, so an
-        // ended child with nothing buffered means the output is complete.
-        if (process.state() == QProcess::NotRunning) {
+        if (ended) {
             state.normalExit = process.exitStatus() == QProcess::NormalExit;
             state.exitCode = process.exitCode();
             if (hooks.end)

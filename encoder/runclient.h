@@ -27,6 +27,9 @@ struct RunHooks {
     std::function<bool(bool& result)> stop;
     std::function<void(const std::string& chunk, RunState& state)> chunk;
     std::function<void(RunState& state)> end;
+    // A file that must not survive this program: should the program die while the run lasts
+    // (even by SIGKILL), a watchdog ends the encoder's process group and removes this file.
+    std::string orphanFile;
 };
 
 // The caller's codes for the four failure points.
@@ -42,8 +45,10 @@ inline constexpr int chunkSize = 512;
 
 // Runs the command as a child whose standard output and standard error form one stream, hands
 // every chunk of it (at most chunkSize bytes, cut at its first zero byte) to the hooks, and keeps
-// the GUI responsive meanwhile. The child is ended and reaped on every way out, including an
-// exception from a hook, which then passes on to the caller.
+// the GUI responsive meanwhile. The arguments reach the child as the exact bytes given. The child
+// runs in a process group of its own; that whole group is ended on every way out, including an
+// exception from a hook, which then passes on to the caller. Output is taken from the pipe only
+// as fast as the hooks consume it, so a child that floods it waits instead of filling memory.
 bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
                std::string& code);
 

@@ -12,6 +12,8 @@
 //   argsfile PATH     the same into the file PATH
 //   pidfile PATH      write the process id to PATH
 //   touch PATH        create PATH (a signal to the test)
+//   output TEXT       write TEXT into the file named by the last argument (the output), as the
+//                     encoder does with -y: created or emptied first
 //   waitfile PATH     pause until PATH exists
 //   hang              never end
 //   exit N            end with status N (the default at the end of the script is 0)
@@ -21,8 +23,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -125,6 +127,8 @@ int main(int argc, char* argv[])
                 file << '[' << argv[i] << "]\n";
         } else if (verb == "pidfile") {
             std::ofstream(rest) << ::getpid() << '\n';
+        } else if (verb == "output") {
+            std::ofstream(argv[argc - 1], std::ios::binary | std::ios::trunc) << unescape(rest);
         } else if (verb == "touch") {
             std::ofstream{rest};
         } else if (verb == "waitfile") {

@@ -2,10 +2,9 @@
 // every file, failures, Cancel and the completion message, with the real ffmpeg and our fake one.
 #include "batch/p_progress.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/batch_windows.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/scripted_dialogs.h"
-#include "ui/forms.h"
-#include "ui/velmora_application.h"
 
 #include <gtest/gtest.h>
 
@@ -27,68 +26,15 @@
 #include <stdexcept>
 
 using namespace velmora;
+using velmora::test::completed;
 using velmora::test::FakeEncoder;
 using velmora::test::ScriptedDialogs;
+using velmora::test::Windows;
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-const QString completed = QStringLiteral("The process completed successfully");
-
-// The three windows wired as start-up wires them, with a person answering through the seam.
-template <typename Main = Tmain> struct Windows {
-    ScriptedDialogs dialogs;
-    Forms<Main> forms{dialogs};
-    Main& main = forms.main;
-    Tprogress& progress = forms.progress;
-    QTemporaryDir dir;
-    std::vector<int> fileindexes; // distinct values seen while the batch ran
-
-    Windows()
-    {
-        qobject_cast<VelmoraApplication*>(qApp)->setDialogs(&dialogs);
-        // Every progress line moves the gauge; note which file it belonged to.
-        QObject::connect(progress.Gauge1, &QProgressBar::valueChanged, [this] {
-            if (progress.isVisible() &&
-                (fileindexes.empty() || fileindexes.back() != progress.fileindex))
-                fileindexes.push_back(progress.fileindex);
-        });
-    }
-    ~Windows() { qobject_cast<VelmoraApplication*>(qApp)->setDialogs(nullptr); }
-
-    // Adds a row as the person would; a file that cannot be opened stays as a row without a size.
-    void add(const std::string& file)
-    {
-        try {
-            main.add_file_b(file);
-        } catch (const std::exception&) {
-        }
-    }
-
-    std::string path(const std::string& name) const
-    {
-        return dir.path().toStdString() + "/" + name;
-    }
-
-    // Presses Process, answers the folder chooser with `out`, and waits for the completion timer.
-    void process(const std::string& out)
-    {
-        dialogs.folderAnswers.push_back(QString::fromStdString(out));
-        main.BitBtn1Click();
-        EXPECT_FALSE(progress.isVisible());
-        QTest::qWait(50); // Timer_endmsg fires 2 ms after the dialog has gone
-    }
-
-    int count(const QString& text) const
-    {
-        int n = 0;
-        for (const auto& m : dialogs.messages)
-            n += m.text == text;
-        return n;
-    }
-};
 
 std::string fileText(const std::string& path)
 {
@@ -139,8 +85,10 @@ TEST(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
 
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     const auto& failure = w.dialogs.messages.front();
-    EXPECT_EQ(failure.text,
-              QString::fromStdString(w.path("b.wav")) + "\nFile load error! No duration!");
+    EXPECT_EQ(failure.text, QString::fromStdString(w.path("b.wav")) +
+                                "\nFile load error! No duration!\n" +
+                                QString::fromStdString(w.path("b.wav")) +
+                                ": Invalid data found when processing input");
     EXPECT_EQ(failure.caption, "");
     EXPECT_EQ(failure.icon, MessageIcon::error);
     EXPECT_EQ(failure.owner, &w.progress);
@@ -208,7 +156,7 @@ TEST(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
         "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\\n\n"
         "exit 1\n";
     const std::string progressLine =
-        "err size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
+        "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
     struct Case {
         const char* name;
         std::map<int, std::string> scripts; // by start: probe 1, probe 2, conversion, ...
@@ -260,7 +208,7 @@ TEST(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
 TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
 {
     const std::string progressLine =
-        "err size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
+        "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
     const auto contains = [](const std::string& text, const std::string& piece) {
         return text.find(piece) != std::string::npos;
     };
@@ -280,6 +228,7 @@ TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
     for (const char* name : {"one.mp3", "two.mp3", "three.mp3"})
         w.add(fake.file(name));
 
+    fs::create_directory(fake.file("out"));
     w.process(fake.file("out"));
 
     EXPECT_EQ(w.count(completed), 1);
@@ -290,6 +239,59 @@ TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
     EXPECT_TRUE(contains(second, "[-b:a]\n[96k]\n[-b]\n[96k]")) << second;
     EXPECT_FALSE(contains(third, "[-b:a]")) << third;
     EXPECT_FALSE(contains(third, "[-b]")) << third;
+}
+
+TEST(Batch, CancelAfterAFilesLastProgressLineStartsNoFurtherFile)
+{
+    const std::string describe =
+        "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n\nexit 1\n";
+    FakeEncoder fake(describe);
+    // The conversion's only progress line, then a pause in which the person presses Cancel.
+    fake.setScriptFor(2, "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s "
+                         "speed= 125x\\r\nsleep 300\n");
+    Windows w;
+    w.add(fake.file("one.mp3"));
+    w.add(fake.file("two.mp3"));
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (w.progress.Label1->text().startsWith("Process 00:00:02.50")) {
+            person.stop();
+            w.progress.Button1->click();
+        }
+    });
+    person.start(5);
+    fs::create_directory(fake.file("out"));
+    w.process(fake.file("out"));
+    EXPECT_EQ(fake.starts(), 2) << "the second file's encoder started after Cancel";
+    EXPECT_TRUE(w.dialogs.messages.empty());
+}
+
+TEST(Batch, EachFileIsShownWithItsPathWhileItIsProbed)
+{
+    const std::string describe = "sleep 150\nerr   Duration: 00:00:05.00, start: 0.0, bitrate: "
+                                 "128 kb/s\\n\nexit 1\n";
+    FakeEncoder fake("output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s "
+                     "speed= 125x\\r\n");
+    for (const int probe : {1, 3, 5})
+        fake.setScriptFor(probe, describe);
+    Windows w;
+    const std::vector<std::string> files{fake.file("one.mp3"), fake.file("two.mp3"),
+                                         fake.file("three.mp3")};
+    for (const auto& file : files)
+        w.add(file);
+    std::set<std::pair<std::string, std::string>> seen; // (Label2, Label1) while shown
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (w.progress.isVisible())
+            seen.emplace(w.progress.Label2->text().toStdString(),
+                         w.progress.Label1->text().toStdString());
+    });
+    watcher.start(5);
+    fs::create_directory(fake.file("out"));
+    w.process(fake.file("out"));
+    EXPECT_EQ(w.count(completed), 1);
+    for (const auto& file : files)
+        EXPECT_EQ(seen.count({file, "Process ......"}), 1u) << file;
 }
 
 TEST(Batch, CancelEndsAProbeThatNeverEnds)
@@ -333,7 +335,10 @@ TEST(Batch, TheNextProcessAfterAFailureWorks)
     w.add(w.path("missing.wav"));
     w.process(out);
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(w.dialogs.messages.front().text.endsWith("File load error! No duration!"));
+    // The encoder's own reason follows the message on a line of its own.
+    EXPECT_EQ(w.dialogs.messages.front().text.toStdString(),
+              w.path("missing.wav") + "\nFile load error! No duration!\n" + w.path("missing.wav") +
+                  ": No such file or directory");
 
     w.main.btn_clearClick();
     ASSERT_TRUE(velmora::test::makeAudio(w.path("ok.wav"), "sine=frequency=440", 1.0));
@@ -384,6 +389,9 @@ TEST(Batch, NamesThatAreNoValidTextReachTheEncoderByteForByte)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out))
         ++entries;
     EXPECT_EQ(entries, 4) << "no output under a changed name";
+    // Qt's temporary folder cannot remove names that are no valid text.
+    fs::remove_all(in);
+    fs::remove_all(out);
 }
 
 TEST(Batch, ADamagedCoverOrAPictureWithoutSoundStopsTheBatchWithItsName)
@@ -438,7 +446,11 @@ TEST(Batch, ADamagedCoverOrAPictureWithoutSoundStopsTheBatchWithItsName)
         w.process(out);
 
         ASSERT_EQ(w.dialogs.messages.size(), 1u);
-        EXPECT_EQ(w.dialogs.messages.front().text.toStdString(), bad + "\n" + c.message);
+        // The message may go on with the encoder's own line on the failure.
+        const std::string shown = w.dialogs.messages.front().text.toStdString();
+        EXPECT_TRUE(shown == bad + "\n" + c.message ||
+                    shown.starts_with(bad + "\n" + c.message + "\n"))
+            << shown;
         EXPECT_EQ(w.count(completed), 0);
         EXPECT_TRUE(fs::exists(out + "/before.wav"));
         EXPECT_FALSE(fs::exists(out + "/after.wav"));

@@ -1,5 +1,5 @@
-// The encoder location as the installed program has it: this binary is built with the relative
-// windows directory "../relative/windows", the way the installed executable carries its own.
+// The encoder location as the installed program has it: a relative windows directory, here
+// "../relative/windows", set the way the installed program's entry sets its own.
 
 #include "encoder/clientpath.h"
 #include "tests/support/fake_encoder.h"
@@ -16,6 +16,12 @@ using velmora::test::WindirOverride;
 
 namespace
 {
+
+// Every test of this program sees the installed program's setting.
+[[maybe_unused]] const bool installed = [] {
+    setBuiltInWindowsDirectory("../relative/windows");
+    return true;
+}();
 
 std::string besideThisProgram(const char* relative)
 {

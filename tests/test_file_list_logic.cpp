@@ -89,6 +89,25 @@ TEST(FileListLogic, CountAndFolderTexts)
               "Cannot open file \"/a b/c\".wav\". Is a directory");
 }
 
+TEST(FileListLogic, AChosenFolderIsKeptWholeWhenItNamesAFolder)
+{
+    const struct {
+        const char* chosen;
+        bool isFolder;
+        const char* scanned;
+    } cases[] = {
+        {"/music/album ", true, "/music/album /"}, // a folder's name may end in a blank
+        {" /music/ album", true, " /music/ album/"},
+        {"/music/album/", true, "/music/album/"},
+        {"/", true, "/"},
+        {"/music/album ", false, "/music/album/"}, // no such folder: trimmed
+        {"\t/music\n", false, "/music/"},
+        {"", false, "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(folderToScan(c.chosen, c.isFolder), c.scanned) << c.chosen;
+}
+
 class FileSizes : public ::testing::Test
 {
 protected:

@@ -1,4 +1,5 @@
 #include "batch/p_progress.h"
+#include "tests/support/accessible_tree.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/file_list_logic.h"
 #include "ui/help_page.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,15 +28,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -228,31 +237,6 @@ TEST_F(MainWindow, LaysOutThePanelsAndTheirControls)
     EXPECT_EQ(main.Panel12->height(), 299);
     EXPECT_EQ(main.ListView1->geometry().right() + 1, main.Panel13->x());
     EXPECT_EQ(main.Panel13->x() + 76, main.centralWidget()->width());
-
-    // Keyboard order in the bottom panel: Process, the group, edit1, the format controls.
-    QList<QWidget*> chain;
-    for (QWidget* w = main.BitBtn1; chain.size() < 18; w = w->nextInFocusChain())
-        if (w->focusPolicy() & Qt::TabFocus)
-            chain << w;
-    const QList<QWidget*> expected{main.BitBtn1,
-                                   main.radio_begin,
-                                   main.radio_end,
-                                   main.radio_beginend,
-                                   main.radio_all,
-                                   main.ed_2optionField,
-                                   main.cb1,
-                                   main.radio_begin2,
-                                   main.ed_beginsecField,
-                                   main.radio_end2,
-                                   main.ed_endsecField,
-                                   main.radio_all2,
-                                   main.ed_beginsec2Field,
-                                   main.ed_endsec2Field,
-                                   main.ed_5optionField,
-                                   main.cb2,
-                                   main.edit1Field,
-                                   main.cbk_audioformatconverting};
-    EXPECT_EQ(chain, expected);
 }
 
 TEST_F(MainWindow, AddsChosenFilesWithTheirSizes)
@@ -276,8 +260,14 @@ TEST_F(MainWindow, AddsChosenFilesWithTheirSizes)
               "*.AIF *.AIFF *.AIFC *.AU)");
     EXPECT_EQ(rows(), chosen) << "no extension test for the dialog, paths exact";
     EXPECT_EQ(main.ListView1->topLevelItem(2)->text(0), chosen[2]);
-    for (int i = 0; i < main.rowCount(); ++i)
+    const auto rightAligned = [](int alignment) {
+        return (alignment & Qt::AlignHorizontal_Mask) == Qt::AlignRight;
+    };
+    EXPECT_TRUE(rightAligned(main.ListView1->headerItem()->textAlignment(1)));
+    for (int i = 0; i < main.rowCount(); ++i) {
         EXPECT_EQ(sizeCell(i), "2 KB");
+        EXPECT_TRUE(rightAligned(main.ListView1->topLevelItem(i)->textAlignment(1))) << i;
+    }
     EXPECT_EQ(main.selectedIndex(), 5);
     EXPECT_EQ(label(), "6 Files");
 
@@ -362,7 +352,7 @@ TEST_F(MainWindow, KeepsTheBytesOfANameThatIsNoValidText)
     EXPECT_EQ(sizeCell(0), "2 KB");
 }
 
-TEST_F(MainWindow, RemovingSelectsTheNextRow)
+TEST_F(MainWindow, RemovingSelectsTheNextRowAndFocusesTheList)
 {
     const struct {
         const char* what;
@@ -376,15 +366,23 @@ TEST_F(MainWindow, RemovingSelectsTheNextRow)
         {"first", 3, 0, {"B.wav", "C.wav"}, 0},
         {"only", 1, 0, {}, -1},
     };
-    showExposed();
-    const std::vector<std::pair<const char*, Qt::KeyboardModifiers>> ways = {
-        {"button", Qt::NoModifier},
-        {"Delete", Qt::NoModifier},
-        {"Shift+Delete", Qt::ShiftModifier},
-        {"Ctrl+Delete", Qt::ControlModifier}};
+    showActive();
+    const struct {
+        const char* name;
+        Qt::Key key; // pressed in the list, or on the focused button when `onButton`
+        Qt::KeyboardModifiers modifiers;
+        bool onButton;
+    } ways[] = {
+        {"click", Qt::Key_unknown, Qt::NoModifier, true},
+        {"Return on Remove", Qt::Key_Return, Qt::NoModifier, true},
+        {"Enter on Remove", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, false},
+        {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, false},
+        {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, false},
+    };
     for (const auto& way : ways) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(way.first) + ", " + c.what);
+            SCOPED_TRACE(std::string(way.name) + ", " + c.what);
             main.btn_clearClick();
             for (int i = 0; i < c.count; ++i)
                 main.add_file_b(file(std::string(1, char('A' + i)) + ".wav"));
@@ -392,16 +390,22 @@ TEST_F(MainWindow, RemovingSelectsTheNextRow)
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                               list->visualItemRect(list->topLevelItem(c.selected)).center());
             ASSERT_EQ(main.selectedIndex(), c.selected);
-            if (way.first == std::string("button"))
+            if (way.key == Qt::Key_unknown) {
                 QTest::mouseClick(main.btn_remove, Qt::LeftButton);
-            else
-                QTest::keyClick(main.ListView1, Qt::Key_Delete, way.second);
+            } else if (way.onButton) {
+                main.btn_remove->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(main.btn_remove->hasFocus());
+                QTest::keyClick(main.windowHandle(), way.key, way.modifiers);
+            } else {
+                QTest::keyClick(main.ListView1, way.key, way.modifiers);
+            }
             QStringList left;
             for (const auto& name : c.left)
                 left << qpath(name.toStdString());
             EXPECT_EQ(rows(), left);
             EXPECT_EQ(main.selectedIndex(), c.selectedAfter);
             EXPECT_EQ(label(), QString::number(c.count - 1) + " Files");
+            EXPECT_EQ(QApplication::focusWidget(), main.ListView1) << "the list takes the focus";
         }
     }
 }
@@ -511,7 +515,8 @@ TEST_F(MainWindow, LeavingAFieldChecksItsNumber)
 
     // Losing the focus to another window or a menu is no leaving of the field.
     main.ed_endsecField->setText(QStringLiteral("x"));
-    for (auto reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    for (auto reason :
+         {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason, Qt::MenuBarFocusReason}) {
         QFocusEvent out(QEvent::FocusOut, reason);
         QApplication::sendEvent(main.ed_endsecField, &out);
     }
@@ -740,6 +745,42 @@ TEST_F(MainWindow, MenuOffersExitHelpAndAbout)
     EXPECT_FALSE(main.isVisible());
 }
 
+TEST_F(MainWindow, TheHelpPageTellsWhatLeavingAFieldDoes)
+{
+    QFile page(helpPageUrl().toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll()).simplified();
+    const auto item = [&](const QString& words) {
+        const qsizetype at = html.indexOf(words);
+        return at < 0 ? QString() : html.mid(at, html.indexOf(QStringLiteral("</li>"), at) - at);
+    };
+    const auto code = [](const QString& text) { return "<code>" + text + "</code>"; };
+    const auto fallbackOf = [](QLineEdit* field) {
+        field->setText(QStringLiteral("x"));
+        leave(field);
+        return field->text();
+    };
+    const QString trim = item(QStringLiteral("in the two trim fields"));
+    const QString padding =
+        item(QStringLiteral("in the four fields of the modes that add silence"));
+    ASSERT_FALSE(trim.isEmpty());
+    ASSERT_FALSE(padding.isEmpty());
+
+    EXPECT_TRUE(trim.contains(code(main.ed_2optionField->text()))) << "start text";
+    EXPECT_TRUE(trim.contains(code(main.ed_5optionField->text()))) << "start text";
+    main.cb1->click();
+    main.cb2->click();
+    for (QLineEdit* field : {main.ed_2optionField, main.ed_5optionField})
+        EXPECT_TRUE(trim.contains("by " + code(fallbackOf(field)))) << trim.toStdString();
+    for (QLineEdit* field :
+         {main.ed_beginsecField, main.ed_endsecField, main.ed_beginsec2Field, main.ed_endsec2Field})
+        EXPECT_TRUE(padding.contains("by " + code(fallbackOf(field)))) << padding.toStdString();
+
+    main.ed_endsecField->setText(QStringLiteral(".5"));
+    leave(main.ed_endsecField);
+    EXPECT_TRUE(html.contains("(" + code(".5") + " becomes " + code(main.ed_endsecField->text())));
+}
+
 TEST_F(MainWindow, F1OpensTheHelpPageFromAnyControl)
 {
     showActive();
@@ -772,13 +813,17 @@ TEST_F(MainWindow, TheAboutBoxNamesTheProductAndLinksToItsAddresses)
     EXPECT_EQ(dialogs.openedUrls[0], QUrl(about.Label5->text()));
     EXPECT_EQ(dialogs.openedUrls[1], QUrl("mailto:" + about.Label2->text()));
 
-    // About shows the box modally; Enter closes it, as OK does.
-    for (bool enter : {true, false}) {
+    // About shows the box modally; Enter closes it, as OK does, and so does Escape, as the
+    // desktop's dialogs do.
+    for (const char* way : {"Return", "OK", "Escape"}) {
+        SCOPED_TRACE(way);
         bool shown = false;
         QTimer::singleShot(0, &about, [&] {
             shown = about.isVisible() && about.isModal();
-            if (enter)
+            if (way == std::string("Return"))
                 QTest::keyClick(&about, Qt::Key_Return);
+            else if (way == std::string("Escape"))
+                QTest::keyClick(&about, Qt::Key_Escape);
             else
                 QTest::mouseClick(about.Button1, Qt::LeftButton);
             if (about.isVisible()) {
@@ -789,6 +834,446 @@ TEST_F(MainWindow, TheAboutBoxNamesTheProductAndLinksToItsAddresses)
         main.About1->trigger();
         EXPECT_TRUE(shown);
     }
+}
+
+namespace
+{
+
+// One control as the window must show it. An empty size means a label that sizes itself to its
+// text; a limit of 0 means the control takes no typed text, -1 that it takes any length.
+struct Control {
+    const char* name;
+    const char* parent;
+    QRect place;
+    const char* text;
+    int limit;
+    const char* accessibleName;
+};
+
+QString shownText(const QWidget* w)
+{
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->text();
+    if (const auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (const auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentText();
+    return QString();
+}
+
+QString accessibleName(QObject* object)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+TEST_F(MainWindow, EveryControlHasItsPlaceTextLimitAndName)
+{
+    const QString help1 = "This option indications the amount of time that non-silence must be "
+                          "detected. By increasing the value, burst of noise can be treated as "
+                          "silence and trimmed off. Default is 0.01";
+    const QString help2 = "This option specifies a period of silence that will be kept after "
+                          "trimming. Default is 0, which is equal to trimming all silences.";
+    const std::string h1 = help1.toStdString(), h2 = help2.toStdString();
+    const Control controls[] = {
+        // The list's buttons
+        {"btn_add", "Panel13", {15, 15, 35, 35}, "", 0, "Add files"},
+        {"btn_openfolder", "Panel13", {15, 53, 35, 35}, "", 0, "Add files from folder"},
+        {"btn_remove", "Panel13", {15, 99, 35, 35}, "", 0, "Remove"},
+        {"btn_clear", "Panel13", {15, 145, 35, 35}, "", 0, "Clear list"},
+        // The modes and their parameters
+        {"GroupBox2", "Panel12", {3, 18, 796, 226}, "", 0, "Mode and its settings"},
+        {"radio_begin",
+         "GroupBox2",
+         {13, 20, 190, 17},
+         "Trim silence at the beginning",
+         0,
+         "Trim silence at the beginning"},
+        {"radio_end",
+         "GroupBox2",
+         {13, 51, 159, 17},
+         "Trim silence at the end",
+         0,
+         "Trim silence at the end"},
+        {"radio_beginend",
+         "GroupBox2",
+         {13, 80, 259, 17},
+         "Trim silence at the beginning and end",
+         0,
+         "Trim silence at the beginning and end"},
+        {"radio_all",
+         "GroupBox2",
+         {13, 105, 276, 17},
+         "Trim all silence (beginning, middle and end)",
+         0,
+         "Trim all silence (beginning, middle and end)"},
+        {"label_2option",
+         "GroupBox2",
+         {441, 20, 0, 0},
+         "Minimum non-silence duration",
+         0,
+         "Minimum non-silence duration"},
+        {"ed_2option",
+         "GroupBox2",
+         {618, 17, 41, 21},
+         "0.01",
+         5,
+         "Minimum non-silence duration, seconds"},
+        {"label_2option_sec", "GroupBox2", {663, 20, 0, 0}, "sec", 0, "sec"},
+        {"cb1",
+         "GroupBox2",
+         {698, 21, 63, 17},
+         "Default",
+         0,
+         "Default minimum non-silence duration"},
+        {"label_2option_help", "GroupBox2", {441, 43, 348, 39}, h1.c_str(), 0, h1.c_str()},
+        {"label_5option",
+         "GroupBox2",
+         {441, 106, 0, 0},
+         "Maximum silence duration to be left",
+         0,
+         "Maximum silence duration to be left"},
+        {"ed_5option",
+         "GroupBox2",
+         {649, 102, 41, 21},
+         "0.00",
+         5,
+         "Maximum silence duration to be left, seconds"},
+        {"label_5option_sec", "GroupBox2", {692, 106, 0, 0}, "sec", 0, "sec"},
+        {"cb2", "GroupBox2", {724, 106, 63, 17}, "Default", 0, "Default maximum silence duration"},
+        {"label_5option_help", "GroupBox2", {441, 124, 346, 26}, h2.c_str(), 0, h2.c_str()},
+        {"radio_begin2",
+         "GroupBox2",
+         {13, 142, 188, 17},
+         "Add silence at the beginning",
+         0,
+         "Add silence at the beginning"},
+        {"ed_beginsec",
+         "GroupBox2",
+         {195, 142, 52, 21},
+         "1.000",
+         7,
+         "Silence added at the beginning, seconds"},
+        {"label_beginsec_sec", "GroupBox2", {248, 144, 0, 0}, "sec", 0, "sec"},
+        {"radio_end2",
+         "GroupBox2",
+         {13, 170, 147, 17},
+         "Add silence at the end",
+         0,
+         "Add silence at the end"},
+        {"ed_endsec",
+         "GroupBox2",
+         {161, 168, 52, 21},
+         "1.000",
+         7,
+         "Silence added at the end, seconds"},
+        {"label_endsec_sec", "GroupBox2", {215, 172, 0, 0}, "sec", 0, "sec"},
+        {"radio_all2",
+         "GroupBox2",
+         {13, 196, 188, 17},
+         "Add silence at the beginning",
+         0,
+         "Add silence at the beginning and end"},
+        {"ed_beginsec2",
+         "GroupBox2",
+         {196, 196, 52, 21},
+         "1.000",
+         7,
+         "Both ends: silence added at the beginning, seconds"},
+        {"label_beginsec2_sec", "GroupBox2", {251, 198, 0, 0}, "sec and end", 0, "sec and end"},
+        {"ed_endsec2",
+         "GroupBox2",
+         {324, 196, 52, 21},
+         "1.000",
+         7,
+         "Both ends: silence added at the end, seconds"},
+        {"label_endsec2_sec", "GroupBox2", {378, 198, 0, 0}, "sec", 0, "sec"},
+        // Output format, start and completion
+        {"label_totalfiles", "Panel12", {9, 2, 200, 15}, "          ", 0, "          "},
+        {"edit1", "Panel12", {415, 2, 1, 21}, "", -1, "Encoder's description of the current file"},
+        {"BitBtn1", "Panel12", {325, 251, 155, 42}, "   Process", 0, "Process"},
+        {"cbk_audioformatconverting",
+         "Panel12",
+         {521, 264, 168, 19},
+         "Audio Format Converting",
+         0,
+         "Audio Format Converting"},
+        // Qt on Linux announces a drop-down list by its value, and by a label's name where one
+        // stands by it.
+        {"cb_audioformat", "Panel12", {690, 262, 68, 21}, "*.WAV", 0, "*.WAV"},
+        // The about box
+        {"Label8", "about", {24, 15, 0, 0}, "Velmora", 0, "Velmora"},
+        {"Label5",
+         "about",
+         {24, 31, 0, 0},
+         "https://velmora.example/",
+         0,
+         "https://velmora.example/"},
+        {"Label2",
+         "about",
+         {192, 31, 0, 0},
+         "support@velmora.example",
+         0,
+         "support@velmora.example"},
+        {"Button1", "about", {320, 89, 81, 25}, "OK", 0, "OK"},
+    };
+    showActive();
+    // The trim fields take typing only with their "Default" box unchecked.
+    main.cb1->click();
+    main.cb2->click();
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = (std::string(c.parent) == "about" ? static_cast<QWidget*>(&about) : &main)
+                         ->findChild<QWidget*>(QLatin1String(c.name));
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->parentWidget(), nullptr);
+        EXPECT_EQ(w->parentWidget()->objectName(), c.parent);
+        if (c.place.isEmpty()) {
+            EXPECT_EQ(w->pos(), c.place.topLeft());
+            EXPECT_EQ(w->size(), w->sizeHint()) << "sized to its text";
+        } else {
+            EXPECT_EQ(w->geometry(), c.place);
+        }
+        EXPECT_EQ(shownText(w), QString::fromUtf8(c.text));
+        EXPECT_EQ(accessibleName(w), QString::fromUtf8(c.accessibleName));
+
+        auto* field = qobject_cast<QLineEdit*>(w);
+        EXPECT_EQ(field != nullptr, c.limit != 0);
+        if (field == nullptr)
+            continue;
+        if (c.limit < 0) {
+            EXPECT_EQ(field->maxLength(), std::numeric_limits<int>::max());
+            continue;
+        }
+        // The limit as a person meets it: typed digits stop at it.
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("1234567890"));
+        EXPECT_EQ(field->text(), QStringLiteral("1234567890").left(c.limit));
+    }
+}
+
+TEST_F(MainWindow, TheWindowAndTheAboutBoxOpenCentred)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((main.frameGeometry().center() - screen.center()).manhattanLength(), 1);
+    EXPECT_LE((about.frameGeometry().center() - screen.center()).manhattanLength(), 1);
+}
+
+TEST_F(MainWindow, EveryFocusableControlIsNamedAndNoTwoAlike)
+{
+    showExposed();
+    QStringList names;
+    std::map<QString, QStringList> labels;
+    for (const auto& a : velmora::test::accessibleTree(&main)) {
+        if (!a.labelledBy.isEmpty())
+            labels[a.objectName] = a.labelledBy;
+        // Parts without an object name, such as the rows of the format list, are not controls.
+        if (!a.focusable || a.objectName.isEmpty())
+            continue;
+        SCOPED_TRACE(a.objectName.toStdString());
+        EXPECT_FALSE(a.name.trimmed().isEmpty());
+        EXPECT_FALSE(names.contains(a.name)) << a.name.toStdString();
+        names << a.name;
+    }
+    EXPECT_EQ(names.size(), 23);
+
+    // The labels beside the fields name them to a screen reader.
+    const std::map<QString, QStringList> expected{
+        {"ed_2option", {"label_2option", "label_2option_sec"}},
+        {"ed_5option", {"label_5option", "label_5option_sec"}},
+        {"ed_beginsec", {"label_beginsec_sec"}},
+        {"ed_endsec", {"label_endsec_sec"}},
+        {"ed_beginsec2", {"label_beginsec2_sec"}},
+        {"ed_endsec2", {"label_endsec2_sec"}}};
+    EXPECT_EQ(labels, expected);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(main.ed_2optionField)
+                    ->text(QAccessible::Description)
+                    .startsWith("This option indications"));
+}
+
+namespace
+{
+
+// The controls that real Tab presses visit, from `from` until `to` is reached.
+QStringList tabWalk(QWidget* window, QWidget* from, QWidget* to, Qt::Key key = Qt::Key_Tab)
+{
+    from->setFocus(Qt::OtherFocusReason);
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    while (QApplication::focusWidget() != to && visited.size() < 40) {
+        QTest::keyClick(window->windowHandle(), key);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    return visited;
+}
+
+} // namespace
+
+TEST_F(MainWindow, TabEntersTheModesAtTheCheckedButton)
+{
+    const struct {
+        const char* checked;
+        bool trimFieldsEnabled;
+        QStringList order; // from the list to the format list
+    } cases[] = {
+        {"radio_all",
+         false,
+         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_all", "cb1",
+          "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "edit1",
+          "cbk_audioformatconverting", "cb_audioformat"}},
+        {"radio_begin",
+         true,
+         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_begin", "ed_2option",
+          "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "ed_5option", "cb2",
+          "edit1", "cbk_audioformatconverting", "cb_audioformat"}},
+        {"radio_end2",
+         false,
+         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1", "ed_beginsec",
+          "radio_end2", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "edit1",
+          "cbk_audioformatconverting", "cb_audioformat"}},
+        {"radio_all2",
+         false,
+         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1", "ed_beginsec",
+          "ed_endsec", "radio_all2", "ed_beginsec2", "ed_endsec2", "cb2", "edit1",
+          "cbk_audioformatconverting", "cb_audioformat"}},
+    };
+    showActive();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.checked);
+        main.findChild<QRadioButton*>(QLatin1String(c.checked))->setChecked(true);
+        if (main.cb1->isChecked() == c.trimFieldsEnabled) {
+            main.cb1->click();
+            main.cb2->click();
+        }
+        EXPECT_EQ(tabWalk(&main, main.ListView1, main.cb_audioformat), c.order);
+        QStringList back = c.order;
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(tabWalk(&main, main.cb_audioformat, main.ListView1, Qt::Key_Backtab), back);
+    }
+}
+
+TEST_F(MainWindow, ArrowsMoveTheCheckAndTabGoesOnFromThere)
+{
+    showActive();
+    EXPECT_EQ(tabWalk(&main, main.BitBtn1, main.radio_all), (QStringList{"BitBtn1", "radio_all"}));
+    QTest::keyClick(main.windowHandle(), Qt::Key_Down);
+    EXPECT_TRUE(main.radio_begin2->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), main.radio_begin2);
+    QTest::keyClick(main.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), main.ed_beginsecField);
+    // A button focused without being checked does not become the group's way in.
+    main.radio_end->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(tabWalk(&main, main.BitBtn1, main.ed_beginsecField),
+              (QStringList{"BitBtn1", "cb1", "radio_begin2", "ed_beginsec"}));
+}
+
+TEST_F(MainWindow, EnterPressesTheFocusedButton)
+{
+    showActive();
+    const struct {
+        QPushButton* button;
+        Qt::Key key;
+        std::function<bool()> pressed;
+    } cases[] = {
+        {main.BitBtn1, Qt::Key_Return, [&] { return dialogs.messages.size() == 1; }},
+        {main.btn_add, Qt::Key_Enter, [&] { return dialogs.fileFilters.size() == 1; }},
+        {main.btn_clear, Qt::Key_Return, [&] { return label() == "0 Files"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        c.button->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(c.pressed());
+        QTest::keyClick(main.windowHandle(), c.key);
+        EXPECT_TRUE(c.pressed());
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Please add files at first!");
+}
+
+TEST_F(MainWindow, DropsOnTheFieldsAreRefused)
+{
+    showExposed();
+    main.cb1->click(); // enabled, so that only the refusal keeps drops out
+    main.cb2->click();
+    const QString audio = QString::fromStdString(file("a.wav"));
+    QMimeData text;
+    text.setText(QStringLiteral("x;y[z]"));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(audio)});
+
+    // Delivered as the platform delivers a drag from another program: to the window, which
+    // finds the control under the pointer.
+    const auto dragTo = [&](QWidget* target, const QMimeData* mime) {
+        const QPointF at = target->mapTo(&main, target->rect().center());
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.windowHandle(), &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.windowHandle(), &move);
+        if (!enter.isAccepted() && !move.isAccepted())
+            return false; // the program that drags drops nothing then
+        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.windowHandle(), &drop);
+        return drop.isAccepted();
+    };
+    for (QLineEdit* field :
+         {main.ed_2optionField, main.ed_5optionField, main.ed_beginsecField, main.ed_endsecField,
+          main.ed_beginsec2Field, main.ed_endsec2Field, main.edit1Field}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        const QString before = field->text();
+        EXPECT_FALSE(dragTo(field, &text));
+        EXPECT_FALSE(dragTo(field, &files));
+        EXPECT_EQ(field->text(), before);
+    }
+    EXPECT_EQ(main.rowCount(), 0) << "a file dropped on a field is refused, not listed";
+
+    // The same delivery on the list takes the file.
+    EXPECT_TRUE(dragTo(main.ListView1->viewport(), &files));
+    EXPECT_EQ(rows(), QStringList{audio});
+}
+
+TEST_F(MainWindow, AFolderWhoseNameEndsInABlankIsScannedItself)
+{
+    fs::create_directory(path("album "));
+    fs::create_directory(path("album"));
+    file("album /mine.wav");
+    file("album/sibling.wav");
+    dialogs.folderAnswers.push_back(qpath("album "));
+    QTest::mouseClick(main.btn_openfolder, Qt::LeftButton);
+    EXPECT_EQ(rows(), QStringList{qpath("album /mine.wav")});
+}
+
+TEST_F(MainWindow, ALongPathKeepsItsEndInViewAndShowsWhollyAsTooltip)
+{
+    const std::string deep = std::string(120, 'd');
+    fs::create_directory(path(deep));
+    const std::string name = deep + "/" + std::string(100, 'n');
+    addFiles({name + "1.wav", name + "2.wav"});
+    showExposed();
+
+    EXPECT_EQ(main.ListView1->textElideMode(), Qt::ElideMiddle);
+    QTreeWidget* list = main.ListView1;
+    for (int row : {0, 1}) {
+        for (int column : {0, 1}) {
+            SCOPED_TRACE(row * 10 + column);
+            const QRect cell = list->visualRect(list->model()->index(row, column));
+            QHelpEvent tip(QEvent::ToolTip, cell.center(),
+                           list->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(list->viewport(), &tip);
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), QString::fromStdString(main.rowText(row)));
+            QToolTip::hideText();
+        }
+    }
+    // Away from the rows the list's own tooltip stays.
+    const QPoint empty(20, list->viewport()->height() - 5);
+    QHelpEvent tip(QEvent::ToolTip, empty, list->viewport()->mapToGlobal(empty));
+    QApplication::sendEvent(list->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), "Drag audio files and drop here");
+    QToolTip::hideText();
 }
 
 namespace

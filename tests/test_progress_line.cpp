@@ -119,6 +119,10 @@ TEST(ProgressLine, GaugePosition)
         {5, 100, 0, 2, 2},   // round(2.5)
         {0.5, 100, 0, 1, 0}, // a = round(0.5)
         {1.5, 100, 0, 1, 2}, // a = round(1.5)
+        // Extended precision: 0.57 / 6 * 100 is 9.5 there (so a = 10), 9.4999... in double.
+        {0.57L, 6, 0, 2, 5},
+        // The file's own share is rounded before it is divided: round(1.4) / 2 = 0.5 gives 0.
+        {1.4L, 100, 0, 2, 0},
         // Padding runs past the total: the gauge stops at its maximum.
         {400, 200, 3, 4, 100},
         {250, 200, 0, 1, 100},

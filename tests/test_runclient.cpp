@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,8 +146,29 @@ TEST(RunClient, ArgumentsReachTheChildUnchangedWithoutAShell)
 {
     FakeEncoder fake("args\n");
     Recorder rec;
-    rec.run({"-i", "/tmp/a b/\"q\" $HOME; rm -rf x", "*"});
-    EXPECT_EQ(rec.all(), "[-i]\n[/tmp/a b/\"q\" $HOME; rm -rf x]\n[*]\n");
+    // A Latin-1 file name is not UTF-8: its bytes must still arrive as they are.
+    rec.run({"-i", "/tmp/a b/\"q\" $HOME; rm -rf x", "*", "caf\xE9.wav"});
+    EXPECT_EQ(rec.all(), "[-i]\n[/tmp/a b/\"q\" $HOME; rm -rf x]\n[*]\n[caf\xE9.wav]\n");
+}
+
+TEST(RunClient, AFloodingChildWaitsForTheReaderInsteadOfFillingMemory)
+{
+    // The child writes 8 MB at once and then says it is done; the reader takes one chunk a
+    // second time round. While the reader holds back, the child must block on the pipe.
+    FakeEncoder fake("");
+    fake.setScript("repeat 1048576 yyyyyyy\\n\ntouch " + fake.file("done") + "\n");
+    Recorder rec;
+    bool sawDoneEarly = false;
+    int chunks = 0;
+    rec.onChunk = [&](const std::string&, RunState& state) {
+        if (++chunks == 2) {
+            sawDoneEarly = std::filesystem::exists(fake.file("done"));
+            state.endRun = true;
+        }
+        QTest::qWait(200); // the child gets every chance to write on
+    };
+    rec.run();
+    EXPECT_FALSE(sawDoneEarly) << "the whole output was taken in before the hooks asked for it";
 }
 
 TEST(RunClient, StopBeforeTheFirstPassReadsNothingAndEndsTheChild)
@@ -260,17 +280,9 @@ TEST(RunClient, ChannelThatCannotBeCreatedGivesThePipeCode)
 {
     FakeEncoder fake("out never\n");
     // With no descriptor left, creating the child's channel is the first thing that fails.
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit old{};
-    ::getrlimit(RLIMIT_NOFILE, &old);
-    rlimit tight = old;
-    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ::setrlimit(RLIMIT_NOFILE, &tight);
     Recorder rec;
-    const bool result = rec.run();
-    ::setrlimit(RLIMIT_NOFILE, &old);
+    bool result = true;
+    velmora::test::withNoFreeDescriptor([&] { result = rec.run(); });
     EXPECT_FALSE(result);
     EXPECT_EQ(rec.code, "c1");
     EXPECT_TRUE(rec.events.empty());

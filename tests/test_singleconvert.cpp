@@ -46,10 +46,12 @@ const std::string untouched = "Process ......";
 
 // Four files, the second (fileindex 1) lasting 200 s.
 const std::vector<RunCase> runCases = {
-    {"progress", "err " + line1 + "\n", true, "keep", 31, "Process 00:00:50.00 ......"},
-    {"last progress line wins", "err " + line1 + "\ndrain\nerr " + line2 + "\n", true, "keep", 50,
-     "Process 00:03:20.00 ......"},
-    {"oldest line of one chunk", "err " + line1 + line2 + "\n", true, "keep", 31,
+    {"progress", "output x\nerr " + line1 + "\n", true, "keep", 31, "Process 00:00:50.00 ......"},
+    {"last progress line wins", "output x\nerr " + line1 + "\ndrain\nerr " + line2 + "\n", true,
+     "keep", 50, "Process 00:03:20.00 ......"},
+    {"oldest line of one chunk", "output x\nerr " + line1 + line2 + "\n", true, "keep", 31,
+     "Process 00:00:50.00 ......"},
+    {"progress without an output file", "err " + line1 + "\n", false, "Conversion failed", 31,
      "Process 00:00:50.00 ......"},
     {"no progress", "err Output #0, wav\\n\n", false, "keep", 7, untouched},
     {"no progress, silent encoder", "", false, "keep", 7, untouched},
@@ -165,7 +167,7 @@ TEST_F(Conversion, EncoderKilledFromOutsideAfterProgressFails)
 
 TEST_F(Conversion, ZeroTotalDurationKeepsTheFileAtItsStartingShare)
 {
-    fake.setScript("err " + line1 + "\n");
+    fake.setScript("output x\nerr " + line1 + "\n");
     host.rows = {"a", "b", "c", "d"};
     for (const char* duration : {"00:00:00.00", "N/A", "garbage"}) {
         progress.fileindex = 1;
@@ -179,7 +181,7 @@ TEST_F(Conversion, ZeroTotalDurationKeepsTheFileAtItsStartingShare)
 
 TEST_F(Conversion, PaddingPastTheTotalStopsTheGaugeAtItsMaximum)
 {
-    fake.setScript("err " + line2 + "\n");
+    fake.setScript("output x\nerr " + line2 + "\n");
     host.rows = {"a", "b"};
     progress.fileindex = 1;
     EXPECT_TRUE(convert("00:00:50.00"));

@@ -9,6 +9,40 @@
 namespace velmora
 {
 
+QString breakableText(const QString& text, int longRun)
+{
+    constexpr QChar breakPoint(0x200B); // zero width space: a break opportunity, nothing shown
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    qsizetype runStart = 0;
+    const auto flushRun = [&](qsizetype end) {
+        const QStringView run = QStringView(text).mid(runStart, end - runStart);
+        if (run.size() <= longRun) {
+            result += run;
+            return;
+        }
+        qsizetype piece = 0; // characters since the last break point
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            result += run[i];
+            ++piece;
+            const bool last = i + 1 == run.size();
+            if (!last && (run[i] == QLatin1Char('/') || piece >= longRun)) {
+                result += breakPoint;
+                piece = 0;
+            }
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace()) {
+            flushRun(i);
+            result += text[i];
+            runStart = i + 1;
+        }
+    }
+    flushRun(text.size());
+    return result;
+}
+
 void QtDialogs::message(QWidget* owner, const QString& caption, const QString& text,
                         MessageIcon icon)
 {
@@ -16,7 +50,7 @@ void QtDialogs::message(QWidget* owner, const QString& caption, const QString& t
     // An empty title would make X11 show the application's name; a blank keeps it empty.
     box.setWindowTitle(caption.isEmpty() ? QStringLiteral(" ") : caption);
     box.setTextFormat(Qt::PlainText); // paths may look like markup
-    box.setText(text);
+    box.setText(breakableText(text));
     switch (icon) {
     case MessageIcon::none:
         box.setIcon(QMessageBox::NoIcon);

@@ -13,6 +13,12 @@ namespace velmora
 
 enum class MessageIcon { none, error, exclamation };
 
+// The text as a message box shows it: a run of more than `longRun` characters without a blank,
+// such as a long path, gets invisible break points after each "/" and, where a piece is still
+// longer, after every `longRun` characters, so that the box can wrap it instead of cutting it.
+// Shorter runs are left as they are.
+QString breakableText(const QString& text, int longRun = 40);
+
 // Everything the program asks of a person, or hands over to the desktop, goes through this seam,
 // so that tests can answer without one. The real implementation shows Qt's standard dialogs.
 class Dialogs

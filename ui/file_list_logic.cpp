@@ -114,6 +114,16 @@ std::string folderWithSeparator(std::string_view folder)
     return path;
 }
 
+std::string folderToScan(std::string_view chosen, bool chosenIsFolder)
+{
+    if (!chosenIsFolder || chosen.empty())
+        return folderWithSeparator(chosen);
+    std::string path(chosen);
+    if (path.back() != '/')
+        path += '/';
+    return path;
+}
+
 FileSize readFileSize(const std::string& path)
 {
     FileSize result;

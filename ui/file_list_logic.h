@@ -29,6 +29,10 @@ std::string_view trimControls(std::string_view text);
 // The folder text as the folder scan uses it: trimmed, and ending with "/".
 std::string folderWithSeparator(std::string_view folder);
 
+// The folder that the folder button scans, ending with "/". A chosen path that names a folder is
+// kept whole, since a folder's name may end in a blank; only one that does not is trimmed.
+std::string folderToScan(std::string_view chosen, bool chosenIsFolder);
+
 // The size of a regular file, read without blocking and without opening anything else.
 struct FileSize {
     bool ok = false;

@@ -3,6 +3,7 @@
 #include "batch/batch_host.h"
 #include "batch/ffinfo.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
@@ -141,7 +142,10 @@ private:
     void buildPanel12();
     void buildMenu();
     void setTabOrder();
-    QLineEdit* numberField(const QString& name, const QString& text, int limit, const QRect& at);
+    QLineEdit* numberField(const char* name, const QString& text, int limit, const QRect& at,
+                           const QString& accessibleName);
+    QList<QRadioButton*> radios() const; // the seven modes, in keyboard order
+    void keepCheckedRadioTabStop();
     void fieldExit(QLineEdit* field, const char* fallback);
     void setFieldText(QLineEdit* field, const QString& text);
     void selectRow(int row);

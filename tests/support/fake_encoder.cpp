@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace velmora::test
@@ -66,6 +67,25 @@ void FakeEncoder::setScript(const std::string& script)
     std::ofstream(clientPath() + ".script", std::ios::trunc) << script;
 }
 
+void FakeEncoder::wrapInShellScript()
+{
+    const std::string inner = dir() + "/servicemirk927/inner";
+    fs::create_symlink(VELMORA_FAKE_CLIENT, inner);
+    for (const char* suffix : {".script", ".count"}) {
+        std::ofstream(clientPath() + suffix, std::ios::app).flush();
+        fs::create_symlink(clientPath() + suffix, inner + suffix);
+    }
+    for (int start = 1; start < 10; ++start) {
+        const std::string script = clientPath() + ".script." + std::to_string(start);
+        fs::create_symlink(script, inner + ".script." + std::to_string(start));
+    }
+    fs::remove(clientPath());
+    std::ofstream(clientPath()) << "#!/bin/sh\n\"" << inner << "\" \"$@\"\nexit $?\n";
+    fs::permissions(clientPath(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+}
+
 void FakeEncoder::setScriptFor(int start, const std::string& script)
 {
     std::ofstream(clientPath() + ".script." + std::to_string(start), std::ios::trunc) << script;
@@ -91,6 +111,26 @@ std::string FakeEncoder::clientPath() const
 std::string FakeEncoder::file(const std::string& name) const
 {
     return root_.path().toStdString() + "/" + name;
+}
+
+void withNoFreeDescriptor(const std::function<void()>& action)
+{
+    const int lowestFree = ::dup(0);
+    if (lowestFree < 0)
+        throw std::runtime_error("no descriptor free to begin with");
+    ::close(lowestFree);
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ::setrlimit(RLIMIT_NOFILE, &tight);
+    try {
+        action();
+    } catch (...) {
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        throw;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
 }
 
 int childProcessCount()

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 
 namespace velmora::test
@@ -18,6 +19,9 @@ public:
     FakeEncoder& operator=(const FakeEncoder&) = delete;
 
     void setScript(const std::string& script);
+    // Makes client.exe a shell script that starts the fake as its child (not by exec), as a
+    // wrapper script around ffmpeg would; the fake follows the same scripts.
+    void wrapInShellScript();
     // The script of the start-th run only (counted from 1); the others follow the common one.
     void setScriptFor(int start, const std::string& script);
     int starts() const;      // how often the encoder has been started
@@ -44,6 +48,10 @@ private:
     std::string previous_;
     bool had_ = false;
 };
+
+// Runs `action` with no file descriptor left to open (the limit lowered to the lowest free one),
+// then restores the limit.
+void withNoFreeDescriptor(const std::function<void()>& action);
 
 // Live child processes of this process (zombies included) and its open file descriptors.
 int childProcessCount();

@@ -1,0 +1,112 @@
+// An encoder that prints as fast as it can (`yes` on its error stream) through the conversion for
+// a while, then Cancel: the program's memory above its idle size, and how much output it took.
+// bench_flood [seconds]
+#include "batch/batch_host.h"
+#include "batch/ffinfo.h"
+#include "batch/p_progress.h"
+#include "batch/singleconvert.h"
+#include "encoder/runclient.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+// A figure of /proc/self/status in kB, such as VmRSS or VmHWM.
+long statusKb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+struct Host final : velmora::BatchHost {
+    QLineEdit edit;
+    bool stop = false;
+    std::string folder;
+
+    velmora::Mode mode() const override { return velmora::Mode::all; }
+    std::string ed_2option() const override { return "0.01"; }
+    std::string ed_5option() const override { return "0.00"; }
+    std::string ed_beginsec() const override { return "1.000"; }
+    std::string ed_endsec() const override { return "1.000"; }
+    std::string ed_beginsec2() const override { return "1.000"; }
+    std::string ed_endsec2() const override { return "1.000"; }
+    bool formatConverting() const override { return false; }
+    std::string audioFormat() const override { return "*.WAV"; }
+    std::string outputfolder() const override { return folder; }
+    int rowCount() const override { return 1; }
+    std::string rowText(int) const override { return "in.wav"; }
+    QLineEdit& edit1() override { return edit; }
+    bool stopflag() const override { return stop; }
+    void setStopflag(bool value) override { stop = value; }
+    void enableEndTimer() override {}
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+
+    QTemporaryDir windows;
+    QDir().mkpath(windows.filePath("servicemirk927"));
+    const QString client = windows.filePath("servicemirk927/client.exe");
+    {
+        QFile script(client);
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\nexec yes >&2\n");
+    }
+    QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("WINDIR", windows.path().toLocal8Bit());
+
+    Host host;
+    host.folder = windows.path().toStdString();
+    velmora::Tprogress progress;
+    QTimer::singleShot(seconds * 1000, [&host] { host.stop = true; });
+
+    const long idle = statusKb("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    std::string reason;
+    velmora::singleconvert(reason, velmora::Tffinfo{"in.wav", "00:00:10.00", "", ""}, host,
+                           progress);
+    const double elapsed = clock.elapsed() / 1000.0;
+    const long peak = statusKb("VmHWM");
+    std::printf("flood of `yes` on the encoder's error stream for %.1f s, then Cancel\n", elapsed);
+    std::printf(
+        "program memory: idle %.1f MB, peak %.1f MB, growth %.1f MB (target at most 64 MB)\n",
+        idle / 1024.0, peak / 1024.0, (peak - idle) / 1024.0);
+
+    // The same flood through the captured run alone, counting what it took from the pipe.
+    long long bytes = 0;
+    velmora::RunHooks hooks;
+    bool stop = false;
+    hooks.stop = [&stop](bool&) { return stop; };
+    hooks.chunk = [&bytes](const std::string& chunk, velmora::RunState&) { bytes += chunk.size(); };
+    QTimer::singleShot(2000, [&stop] { stop = true; });
+    std::string code;
+    clock.restart();
+    velmora::runclient(velmora::Command{{client.toStdString()}, client.toStdString()}, hooks,
+                       velmora::RunCodes{"1", "2", "3", "4"}, code);
+    std::printf("taken from the pipe: %.1f MB/s in chunks of at most %d bytes\n",
+                bytes / 1048576.0 / (clock.elapsed() / 1000.0), velmora::chunkSize);
+    return 0;
+}

@@ -1,0 +1,36 @@
+// Runs one batch the way the program does (the modal progress dialog inside the event loop, the
+// termination signals wired to Cancel), for a file and an output folder given as arguments: a
+// program that a test can signal or kill in the middle of a conversion. Prints a failure message
+// on standard error.
+#include "app/termination.h"
+#include "batch/ffinfo.h"
+#include "batch/p_progress.h"
+#include "tests/support/test_host.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    velmora::test::TestHost host;
+    host.rows = {argv[1]};
+    host.settings.folder = argv[2];
+    velmora::Tffinfo ffinfo;
+    velmora::Tprogress progress;
+    progress.attach(
+        host, ffinfo,
+        [](const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); },
+        {});
+    velmora::endOnTerminationSignals([&host] { host.setStopflag(true); });
+    QTimer::singleShot(0, [&] {
+        progress.exec();
+        if (!host.stopflag())
+            QCoreApplication::quit();
+    });
+    return app.exec();
+}

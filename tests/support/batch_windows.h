@@ -1,0 +1,76 @@
+#pragma once
+
+#include "batch/p_progress.h"
+#include "tests/support/scripted_dialogs.h"
+#include "ui/forms.h"
+#include "ui/velmora_application.h"
+
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmora::test
+{
+
+inline const QString completed = QStringLiteral("The process completed successfully");
+
+// The three windows wired as start-up wires them, with a person answering through the seam.
+template <typename Main = Tmain> struct Windows {
+    ScriptedDialogs dialogs;
+    Forms<Main> forms{dialogs};
+    Main& main = forms.main;
+    Tprogress& progress = forms.progress;
+    QTemporaryDir dir;
+    std::vector<int> fileindexes; // distinct values seen while the batch ran
+
+    Windows()
+    {
+        qobject_cast<VelmoraApplication*>(qApp)->setDialogs(&dialogs);
+        // Every progress line moves the gauge; note which file it belonged to.
+        QObject::connect(progress.Gauge1, &QProgressBar::valueChanged, [this] {
+            if (progress.isVisible() &&
+                (fileindexes.empty() || fileindexes.back() != progress.fileindex))
+                fileindexes.push_back(progress.fileindex);
+        });
+    }
+    ~Windows() { qobject_cast<VelmoraApplication*>(qApp)->setDialogs(nullptr); }
+
+    // Adds a row as the person would; a file that cannot be opened stays as a row without a size.
+    void add(const std::string& file)
+    {
+        try {
+            main.add_file_b(file);
+        } catch (const std::exception&) {
+        }
+    }
+
+    std::string path(const std::string& name) const
+    {
+        return dir.path().toStdString() + "/" + name;
+    }
+
+    // Presses Process, answers the folder chooser with `out`, and waits for the completion timer.
+    void process(const std::string& out)
+    {
+        dialogs.folderAnswers.push_back(QString::fromStdString(out));
+        main.BitBtn1Click();
+        EXPECT_FALSE(progress.isVisible());
+        QTest::qWait(50); // Timer_endmsg fires 2 ms after the dialog has gone
+    }
+
+    int count(const QString& text) const
+    {
+        int n = 0;
+        for (const auto& m : dialogs.messages)
+            n += m.text == text;
+        return n;
+    }
+};
+
+} // namespace velmora::test

@@ -1,0 +1,358 @@
+// However a conversion ends (a failure, Cancel, a full disk, the encoder or the program killed),
+// it leaves no temporary file, no output under the final name when there was none, and a file
+// that had the name before unchanged; the person is told the encoder's own reason.
+#include "batch/p_progress.h"
+#include "batch/singleconvert.h"
+#include "tests/support/audio_files.h"
+#include "tests/support/batch_windows.h"
+#include "tests/support/case_name.h"
+#include "tests/support/fake_encoder.h"
+#include "tests/support/test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velmora;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const std::string progressLine =
+    "size=     256kB time=00:00:01.00 bitrate=1405.5kbits/s speed= 125x    \\r";
+
+// Every file of a folder with its content.
+std::map<std::string, std::string> contents(const std::string& folder)
+{
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(folder))
+        all[entry.path().filename().string()] = test::readFile(entry.path().string());
+    return all;
+}
+
+bool eventually(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (condition())
+            return true;
+        QTest::qWait(10);
+    }
+    return condition();
+}
+
+pid_t pidIn(const std::string& file)
+{
+    pid_t pid = 0;
+    std::ifstream(file) >> pid;
+    return pid;
+}
+
+// Gone, or a zombie that nobody has reaped yet: either way it runs no more.
+bool processGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    return !stat || !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
+}
+
+bool hasTemporaryFile(const std::string& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".velmora-"))
+            return true;
+    return false;
+}
+
+// A small file system of our own, mounted for the object's lifetime; only root may mount.
+class Mount
+{
+public:
+    Mount(const std::string& where, const std::string& options, unsigned long flags = 0)
+        : where_(where)
+    {
+        fs::create_directories(where);
+        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", flags, options.c_str()) == 0;
+    }
+    ~Mount()
+    {
+        if (mounted_)
+            ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string where_;
+    bool mounted_ = false;
+};
+
+// client.exe as a script that runs the real ffmpeg as the user nobody, so that root's tests meet
+// the permissions that a person meets.
+class EncoderAsNobody
+{
+public:
+    EncoderAsNobody() : windir_(dir_.path().toStdString())
+    {
+        fs::create_directories(dir_.path().toStdString() + "/servicemirk927");
+        std::ofstream(dir_.path().toStdString() + "/servicemirk927/client.exe")
+            << "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups "
+            << VELMORA_FFMPEG << " \"$@\"\n";
+        ::chmod((dir_.path().toStdString() + "/servicemirk927/client.exe").c_str(), 0755);
+    }
+
+private:
+    QTemporaryDir dir_;
+    test::WindirOverride windir_;
+};
+
+} // namespace
+
+// How a conversion that has begun to write its output ends.
+enum class Ending { encoderFails, diskFills, cancel, encoderKilled };
+
+struct LeftoverCase {
+    const char* name;
+    Ending ending;
+    bool oldFile; // a file had the output's name before
+};
+
+class Leftovers : public testing::TestWithParam<LeftoverCase>
+{
+};
+
+TEST_P(Leftovers, NothingIsLeftAndAnEarlierFileIsUnchanged)
+{
+    const LeftoverCase& c = GetParam();
+    test::FakeEncoder fake("");
+    const std::string pidfile = fake.file("encoder.pid");
+    const std::string begin = "output half a file\nerr " + progressLine + "\ndrain\n";
+    switch (c.ending) {
+    case Ending::encoderFails:
+        fake.setScript(begin + "err Conversion failed!\\n\nexit 1\n");
+        break;
+    case Ending::diskFills:
+        fake.setScript(begin + "err Error closing file x: No space left on device\\n\nexit 1\n");
+        break;
+    case Ending::cancel:
+    case Ending::encoderKilled:
+        fake.setScript(begin + "pidfile " + pidfile + "\nhang\n");
+        break;
+    }
+    const std::string out = fake.file("out");
+    fs::create_directory(out);
+    if (c.oldFile)
+        std::ofstream(out + "/a.wav") << "an earlier file";
+    const auto before = contents(out);
+
+    test::TestHost host;
+    host.settings.folder = out;
+    Tprogress progress;
+    // The run sleeps while the encoder is quiet, so the Cancel or the kill comes from a timer of
+    // the event loop, as a click would.
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (const pid_t pid = pidIn(pidfile); pid > 0) {
+            if (c.ending == Ending::cancel)
+                host.stop = true;
+            else if (c.ending == Ending::encoderKilled)
+                ::kill(pid, SIGKILL);
+        }
+    });
+    person.start(10);
+    std::string reason;
+    const bool converted =
+        singleconvert(reason, Tffinfo{fake.file("a.wav"), "00:00:05.00", "", ""}, host, progress);
+
+    // A Cancel after progress reports success, as it always did; nothing is kept all the same.
+    if (c.ending != Ending::cancel) {
+        EXPECT_FALSE(converted);
+    }
+    EXPECT_EQ(contents(out), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Leftovers,
+                         testing::ValuesIn(std::vector<LeftoverCase>{
+                             {"failure", Ending::encoderFails, false},
+                             {"failure over a file", Ending::encoderFails, true},
+                             {"full disk", Ending::diskFills, false},
+                             {"full disk over a file", Ending::diskFills, true},
+                             {"Cancel", Ending::cancel, false},
+                             {"Cancel over a file", Ending::cancel, true},
+                             {"encoder killed", Ending::encoderKilled, false},
+                             {"encoder killed over a file", Ending::encoderKilled, true},
+                         }),
+                         test::caseName<LeftoverCase>);
+
+TEST(Leftovers, CancelEndsWhatAWrapperScriptStarted)
+{
+    test::FakeEncoder fake("");
+    fake.wrapInShellScript();
+    const std::string pidfile = fake.file("encoder.pid");
+    fake.setScript("output x\nerr " + progressLine + "\npidfile " + pidfile + "\nhang\n");
+    test::TestHost host;
+    host.settings.folder = fake.file("");
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] { host.stop = pidIn(pidfile) > 0; });
+    person.start(10);
+    Tprogress progress;
+    std::string reason;
+    singleconvert(reason, Tffinfo{fake.file("a.wav"), "00:00:05.00", "", ""}, host, progress);
+    const pid_t encoder = pidIn(pidfile);
+    ASSERT_GT(encoder, 0);
+    EXPECT_TRUE(eventually([&] { return processGone(encoder); }))
+        << "the encoder that the script started still runs";
+}
+
+struct EndCase {
+    const char* name;
+    int signal;
+};
+
+class ProgramEnded : public testing::TestWithParam<EndCase>
+{
+};
+
+// The program is ended in the middle of a conversion whose encoder a wrapper script started:
+// by a signal it handles (it cancels and ends), or killed outright (its watchdog cleans up).
+TEST_P(ProgramEnded, NoEncoderAndNoTemporaryFileOutliveIt)
+{
+    const EndCase& c = GetParam();
+    test::FakeEncoder fake("");
+    fake.wrapInShellScript();
+    const std::string pidfile = fake.file("encoder.pid");
+    fake.setScriptFor(1, "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n\n");
+    fake.setScriptFor(2, "output half a file\nerr " + progressLine + "\npidfile " + pidfile +
+                             "\nhang\n");
+    const std::string out = fake.file("out");
+    fs::create_directory(out);
+    std::ofstream(out + "/a.wav") << "an earlier file";
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(VELMORA_BATCH_CLIENT,
+                  {QString::fromStdString(fake.file("a.wav")), QString::fromStdString(out)});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(eventually([&] { return pidIn(pidfile) > 0 && hasTemporaryFile(out); }, 20000));
+    const pid_t encoder = pidIn(pidfile);
+
+    ::kill(static_cast<pid_t>(program.processId()), c.signal);
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    if (c.signal == SIGKILL) {
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    } else {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + c.signal);
+    }
+    EXPECT_TRUE(eventually([&] { return processGone(encoder); })) << "the encoder still runs";
+    EXPECT_TRUE(eventually([&] { return !hasTemporaryFile(out); })) << "a temporary file is left";
+    EXPECT_EQ(contents(out), (std::map<std::string, std::string>{{"a.wav", "an earlier file"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramEnded,
+                         testing::ValuesIn(std::vector<EndCase>{{"SIGTERM", SIGTERM},
+                                                                {"SIGINT", SIGINT},
+                                                                {"SIGHUP", SIGHUP},
+                                                                {"SIGKILL", SIGKILL}}),
+                         test::caseName<EndCase>);
+
+// The real encoder meets a real fault; the message names the file, keeps its text, and gives the
+// encoder's reason on a line of its own.
+class RealFaults : public testing::Test
+{
+protected:
+    RealFaults()
+    {
+        in = w.path("a.wav");
+        EXPECT_TRUE(test::makeAudio(in, "sine=frequency=440", 10.0));
+        w.main.add_file_b(in);
+    }
+
+    std::vector<std::string> messageLines()
+    {
+        std::vector<std::string> lines;
+        if (w.dialogs.messages.size() != 1)
+            return lines;
+        for (const QString& line : w.dialogs.messages.front().text.split('\n'))
+            lines.push_back(line.toStdString());
+        return lines;
+    }
+
+    test::Windows<> w;
+    std::string in;
+};
+
+TEST_F(RealFaults, AFullDiskKeepsTheEarlierFileAndSaysSo)
+{
+    const std::string out = w.path("full");
+    Mount disk(out, "size=256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+    std::ofstream(out + "/a.wav") << "an earlier file";
+
+    w.process(out);
+
+    EXPECT_EQ(messageLines(), (std::vector<std::string>{in, "Pre-process error! Conversion failed",
+                                                        "Error closing file " + out +
+                                                            "/a.wav: No space left on device"}));
+    EXPECT_EQ(contents(out), (std::map<std::string, std::string>{{"a.wav", "an earlier file"}}));
+}
+
+TEST_F(RealFaults, AReadOnlyFolderSaysWhy)
+{
+    const std::string out = w.path("readonly");
+    std::string expected;
+    std::unique_ptr<Mount> disk;
+    if (::geteuid() == 0) {
+        disk = std::make_unique<Mount>(out, "size=64k", MS_RDONLY);
+        if (!disk->mounted())
+            GTEST_SKIP() << "no read-only file system can be mounted here";
+        expected = "Read-only file system";
+    } else {
+        fs::create_directory(out);
+        ::chmod(out.c_str(), 0555);
+        expected = "Permission denied";
+    }
+
+    w.process(out);
+
+    EXPECT_EQ(messageLines(), (std::vector<std::string>{in, "Pre-process error! Conversion failed",
+                                                        out + "/a.wav: " + expected}));
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(RealFaults, AnUnreadableInputSaysWhy)
+{
+    std::unique_ptr<EncoderAsNobody> nobody;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "root reads every file, and setpriv is missing";
+        // Root reads every file; the encoder runs as nobody instead, who may enter the folder.
+        nobody = std::make_unique<EncoderAsNobody>();
+        ::chmod(w.dir.path().toLocal8Bit().constData(), 0755);
+    }
+    ::chmod(in.c_str(), 0);
+    const std::string out = w.path("out");
+    fs::create_directory(out);
+
+    w.process(out);
+
+    EXPECT_EQ(messageLines(), (std::vector<std::string>{in, "File load error! No duration!",
+                                                        in + ": Permission denied"}));
+    EXPECT_TRUE(fs::is_empty(out));
+}

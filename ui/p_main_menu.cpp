@@ -1,0 +1,54 @@
+// The main window's menu: Exit, the help page (also on F1) and the about box.
+#include "ui/p_main.h"
+
+#include "ui/dialogs.h"
+#include "ui/help_page.h"
+#include "ui/p_about.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace velmora
+{
+
+void Tmain::buildMenu()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral(" File "));
+    file->setObjectName(QStringLiteral("File1"));
+    Exit1 = file->addAction(QStringLiteral("Exit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral(" Help "));
+    help->setObjectName(QStringLiteral("Help1"));
+    HelpContents1 = help->addAction(QStringLiteral("Help Contents "));
+    HelpContents1->setObjectName(QStringLiteral("HelpContents1"));
+    HelpContents1->setShortcut(QKeySequence(Qt::Key_F1));
+    HelpContents1->setShortcutContext(Qt::WindowShortcut);
+    // The shortcut belongs to the window, so F1 works with the menu closed.
+    addAction(HelpContents1);
+    connect(HelpContents1, &QAction::triggered, this, [this] { HelpContents1Click(); });
+    help->addSeparator()->setObjectName(QStringLiteral("N2"));
+    About1 = help->addAction(QStringLiteral("About"));
+    About1->setObjectName(QStringLiteral("About1"));
+    connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+}
+
+void Tmain::Exit1Click()
+{
+    close();
+}
+
+void Tmain::HelpContents1Click()
+{
+    dialogs_.openUrl(helpPageUrl());
+}
+
+void Tmain::About1Click()
+{
+    if (about_ != nullptr)
+        about_->exec();
+}
+
+} // namespace velmora

@@ -1,0 +1,98 @@
+// The main window's bottom panel: the output format, the Process button and the message that
+// announces a completed run.
+#include "ui/p_main.h"
+
+#include "batch/p_progress.h"
+#include "ui/button_icons.h"
+#include "ui/dialogs.h"
+#include "ui/velmora_application.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <limits>
+
+namespace velmora
+{
+
+void Tmain::buildPanel12()
+{
+    Panel12 = new QWidget(this);
+    Panel12->setObjectName(QStringLiteral("Panel12"));
+    Panel12->setFixedHeight(299);
+
+    // Blank until the first count.
+    label_totalfiles = new QLabel(QStringLiteral("          "), Panel12);
+    label_totalfiles->setObjectName(QStringLiteral("label_totalfiles"));
+    label_totalfiles->setGeometry(9, 2, 200, 15);
+
+    edit1Field = new QLineEdit(Panel12);
+    edit1Field->setObjectName(QStringLiteral("edit1"));
+    edit1Field->setAccessibleName(QStringLiteral("Encoder's description of the current file"));
+    edit1Field->setGeometry(415, 2, 1, 21);
+    // In effect invisible: no frame, and the panel's colour where its one pixel shows.
+    edit1Field->setFrame(false);
+    QPalette hidden = edit1Field->palette();
+    hidden.setColor(QPalette::Base, hidden.color(QPalette::Window));
+    hidden.setColor(QPalette::Text, hidden.color(QPalette::Window));
+    edit1Field->setPalette(hidden);
+    // The probe's whole description goes in here; the default limit would cut it.
+    edit1Field->setMaxLength(std::numeric_limits<int>::max());
+    // Only the probe writes here.
+    edit1Field->setAcceptDrops(false);
+
+    buildOptions();
+
+    BitBtn1 = new QPushButton(QStringLiteral("   Process"), Panel12);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAccessibleName(QStringLiteral("Process"));
+    BitBtn1->setGeometry(325, 251, 155, 42);
+    BitBtn1->setIcon(processIcon());
+    BitBtn1->setIconSize(QSize(24, 24));
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { BitBtn1Click(); }); });
+
+    cbk_audioformatconverting = new QCheckBox(QStringLiteral("Audio Format Converting"), Panel12);
+    cbk_audioformatconverting->setObjectName(QStringLiteral("cbk_audioformatconverting"));
+    cbk_audioformatconverting->setGeometry(521, 264, 168, 19);
+
+    cb_audioformat = new QComboBox(Panel12);
+    cb_audioformat->setObjectName(QStringLiteral("cb_audioformat"));
+    // Qt on Linux announces a drop-down list by its value; other platforms take this name.
+    cb_audioformat->setAccessibleName(QStringLiteral("Output format"));
+    cb_audioformat->setGeometry(690, 262, 68, 21);
+    cb_audioformat->setEditable(false);
+    cb_audioformat->setMaxVisibleItems(100);
+}
+
+void Tmain::BitBtn1Click()
+{
+    if (rowCount() == 0) {
+        dialogs_.message(this, QStringLiteral("Error"),
+                         QStringLiteral("Please add files at first!"), MessageIcon::error);
+        return;
+    }
+    if (!browsefolder(QStringLiteral("Select an output folder for output files"), outputfolder_))
+        return;
+    if (progress_ == nullptr)
+        return;
+    progress_->Label1->clear();
+    progress_->Label2->clear();
+    progress_->Gauge1->setValue(0);
+    stopflag_ = false;
+    progress_->exec();
+}
+
+void Tmain::Timer_endmsgTimer()
+{
+    Timer_endmsg->stop();
+    dialogs_.message(this, QString(), QStringLiteral("The process completed successfully"),
+                     MessageIcon::exclamation);
+}
+
+} // namespace velmora
