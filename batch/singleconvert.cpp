@@ -2,6 +2,7 @@
 
 #include "batch/batch_host.h"
 #include "batch/conversion_command.h"
+#include "batch/end_trim.h"
 #include "batch/p_progress.h"
 #include "batch/progress_line.h"
 #include "encoder/clientpath.h"
@@ -17,10 +18,24 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
 {
     const double total = totalDuration(ffinfo.duration);
     const std::string output = outputPath(ffinfo, host);
-    const Command command = conversionCommand(ffinfo, host, clientpath(), output);
+
+    bool progressed = false; // what a stopped run returns
+    // The end modes first find where the end's silence begins, by a pass that holds no more than
+    // a window of audio, and then convert forward to that point instead of reversing the file.
+    std::optional<EndCut> endCut;
+    if (cutsEndByAnalysis(host)) {
+        bool result = false;
+        endCut = findEndCut(reason, result, progressed, ffinfo, host, progress);
+        if (!endCut)
+            return result;
+    }
+    const auto gaugeSeconds = [&](long double position) {
+        return endCut ? conversionGaugeSeconds(position, cutSeconds(*endCut), total) : position;
+    };
+
+    const Command command = conversionCommand(ffinfo, host, clientpath(), output, endCut);
 
     std::string previous;
-    bool progressed = false; // what a stopped run returns
 
     RunHooks hooks;
     hooks.start = [&previous] { previous.clear(); };
@@ -40,8 +55,8 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
             const Clock clock = splitClock(clockTextOf(chunk));
             // A line cut at the chunk's end, or a position of N/A, moves nothing.
             if (const auto position = clockSeconds(clock)) {
-                progress.Gauge1->setValue(gaugePosition(*position, total, progress.fileindex,
-                                                        host.rowCount(),
+                progress.Gauge1->setValue(gaugePosition(gaugeSeconds(*position), total,
+                                                        progress.fileindex, host.rowCount(),
                                                         progress.Gauge1->maximum()));
                 progress.Label1->setText(QString::fromLocal8Bit(progressLabel(clock)));
                 state.result = progressed = true;
