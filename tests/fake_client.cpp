@@ -12,6 +12,8 @@
 //   argsfile PATH     the same into the file PATH
 //   pidfile PATH      write the process id to PATH
 //   touch PATH        create PATH (a signal to the test)
+//   copytolast PATH   write the bytes of the file PATH into the file named by the last argument
+//                     (as the encoder writes its output)
 //   waitfile PATH     pause until PATH exists
 //   hang              never end
 //   exit N            end with status N (the default at the end of the script is 0)
@@ -21,8 +23,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -125,6 +127,10 @@ int main(int argc, char* argv[])
                 file << '[' << argv[i] << "]\n";
         } else if (verb == "pidfile") {
             std::ofstream(rest) << ::getpid() << '\n';
+        } else if (verb == "copytolast") {
+            std::ifstream in(rest, std::ios::binary);
+            std::ofstream out(argv[argc - 1], std::ios::binary);
+            out << in.rdbuf();
         } else if (verb == "touch") {
             std::ofstream{rest};
         } else if (verb == "waitfile") {
