@@ -443,9 +443,13 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
         reason = "Conversion failed";
         return std::nullopt;
     }
-    const auto kept = stream.finish();
-    if (!progressed || !kept)
+    if (!progressed)
         return std::nullopt; // as a conversion that reported no progress
+    const auto kept = stream.finish();
+    if (!kept) { // the encoder said it worked but gave no audio
+        reason = "Conversion failed";
+        return std::nullopt;
+    }
     return EndCut{*kept, stream.sampleRate()};
 }
 

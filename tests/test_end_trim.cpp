@@ -4,6 +4,7 @@
 #include "batch/end_trim.h"
 #include "batch/getfileinfo.h"
 #include "batch/p_progress.h"
+#include "batch/progress_line.h"
 #include "batch/singleconvert.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -445,6 +447,309 @@ TEST_P(SameLengthAsReversing, BothEndModes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SameLengthAsReversing, testing::ValuesIn(equalCases),
                          test::caseName<EqualCase>);
+
+// ---- Bad input on real files ------------------------------------------------------------------
+
+class RealEndTrim : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::makePattern(input));
+        host.settings.folder = out.path().toStdString();
+        host.settings.mode_ = Mode::beginend;
+    }
+
+    std::int64_t framesOf(const std::string& path)
+    {
+        int rate = 0;
+        return decodedFrames(path, rate);
+    }
+
+    QTemporaryDir dir, out;
+    const std::string input = dir.filePath("pattern.wav").toStdString();
+    test::TestHost host;
+    Tprogress progress;
+    std::string reason;
+};
+
+TEST_F(RealEndTrim, StatedDurationWrongOrMissingGetsTheSameEnd)
+{
+    const std::string output = out.filePath("pattern.wav").toStdString();
+    std::vector<std::int64_t> lengths;
+    for (const char* duration : {"00:00:07.50", "99:00:00.00", "00:00:01.00", "", "N/A"}) {
+        SCOPED_TRACE(duration);
+        ASSERT_TRUE(singleconvert(reason, Tffinfo{input, duration, "", ""}, host, progress))
+            << reason;
+        lengths.push_back(framesOf(output));
+        fs::remove(output);
+    }
+    EXPECT_NEAR(lengths.front(), 5.5 * 44100, 0.02 * 44100);
+    for (const std::int64_t length : lengths)
+        EXPECT_EQ(length, lengths.front());
+
+    // An MP3 without its index: the probe's duration is an estimate from the first frames.
+    const std::string mp3 = dir.filePath("noindex.mp3").toStdString();
+    ASSERT_TRUE(test::ffmpeg({"-y", "-i", QString::fromStdString(input), "-q:a", "2", "-write_xing",
+                              "0", QString::fromStdString(mp3)}));
+    Tffinfo info;
+    ASSERT_TRUE(getfileinfo(reason, mp3, info, host.edit)) << reason;
+    info.filename = mp3;
+    host.settings.converting = true;
+    const Command old =
+        conversionCommand(info, host, VELMORA_FFMPEG, out.filePath("old.wav").toStdString());
+    QStringList oldArgs;
+    for (std::size_t i = 1; i < old.args.size(); ++i)
+        oldArgs << QString::fromStdString(old.args[i]);
+    ASSERT_TRUE(test::ffmpeg(oldArgs));
+    ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+    EXPECT_EQ(framesOf(out.filePath("noindex.wav").toStdString()),
+              framesOf(out.filePath("old.wav").toStdString()));
+}
+
+TEST_F(RealEndTrim, AllSilenceEndsAsTheReversingFilterDoes)
+{
+    const std::string silent = dir.filePath("silent.wav").toStdString();
+    ASSERT_TRUE(test::makeAudio(silent, "anullsrc=r=44100:cl=stereo", 3));
+    for (const Mode mode : {Mode::end, Mode::beginend}) {
+        host.settings.mode_ = mode;
+        const Tffinfo info{silent, "00:00:03.00", "1411", "1411"};
+        // The reversing filter reports progress at 00:00:00.00 and writes an empty file.
+        const Command old =
+            conversionCommand(info, host, VELMORA_FFMPEG, out.filePath("old.wav").toStdString());
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QString::fromStdString(old.args[0]), [&] {
+            QStringList a;
+            for (std::size_t i = 1; i < old.args.size(); ++i)
+                a << QString::fromStdString(old.args[i]);
+            return a;
+        }());
+        ASSERT_TRUE(process.waitForFinished(-1));
+        const QString said = QString::fromLocal8Bit(process.readAll());
+        ASSERT_TRUE(said.contains("size=") && said.contains("time=00:00:00.00"));
+        ASSERT_EQ(framesOf(out.filePath("old.wav").toStdString()), 0);
+
+        progress.Label1->clear();
+        EXPECT_TRUE(singleconvert(reason, info, host, progress));
+        EXPECT_EQ(reason, "");
+        EXPECT_EQ(framesOf(out.filePath("silent.wav").toStdString()), 0);
+        EXPECT_EQ(progress.Label1->text(), "Process 00:00:00.00 ......");
+    }
+}
+
+// Runs with TMPDIR pointing at a folder of its own, to see that nothing is left there.
+class OwnTemporaryFolder
+{
+public:
+    OwnTemporaryFolder() : previous_(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", folder_.path().toLocal8Bit());
+    }
+    ~OwnTemporaryFolder() { qputenv("TMPDIR", previous_); }
+    int entries() const
+    {
+        return static_cast<int>(
+            QDir(folder_.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                .size());
+    }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray previous_;
+};
+
+TEST_F(RealEndTrim, CancelEndsEitherPassAtOnceAndLeavesNothingTemporary)
+{
+    const std::string longFile = dir.filePath("long.wav").toStdString();
+    ASSERT_TRUE(test::makeAudio(longFile, "sine=frequency=440:sample_rate=44100", 1200));
+    const Tffinfo info{longFile, "00:20:00.00", "", ""};
+    host.settings.converting = true;
+    host.settings.format = "*.MP3";
+    OwnTemporaryFolder temporary;
+
+    // In the analysis: its first progress line.
+    host.stopWhen = [this] { return !progress.Label1->text().isEmpty(); };
+    EXPECT_TRUE(singleconvert(reason, info, host, progress));
+    EXPECT_EQ(reason, "");
+    EXPECT_LE(progress.Gauge1->value(), 30);
+    EXPECT_FALSE(fs::exists(out.filePath("long.mp3").toStdString()));
+    EXPECT_EQ(temporary.entries(), 0);
+    EXPECT_EQ(test::childProcessCount(), 0);
+
+    // In the conversion: once the gauge has passed the analysis's share.
+    progress.Label1->clear();
+    progress.Gauge1->setValue(0);
+    host.stopWhen = [this] { return progress.Gauge1->value() > 30; };
+    EXPECT_TRUE(singleconvert(reason, info, host, progress));
+    EXPECT_LT(progress.Gauge1->value(), 90);
+    EXPECT_EQ(temporary.entries(), 0);
+    EXPECT_EQ(test::childProcessCount(), 0);
+
+    // Before anything: nothing runs.
+    progress.Label1->clear();
+    host.stopWhen = nullptr;
+    host.stop = true;
+    EXPECT_FALSE(singleconvert(reason, info, host, progress));
+    EXPECT_EQ(progress.Label1->text(), "");
+    EXPECT_EQ(temporary.entries(), 0);
+}
+
+// ---- Passes of the fake encoder: the gauge and failures -----------------------------------------
+
+std::string progressLine(const std::string& clock)
+{
+    return "err size=     256kB time=" + clock +
+           " bitrate=1405.5kbits/s speed= 125x    \\r\ndrain\n";
+}
+
+// 2 s of tone and 1 s of silence, 8 kHz mono float WAV, as the analysis writes it.
+std::string makeAnalysisWav(const QTemporaryDir& dir)
+{
+    const std::string path = dir.filePath("scan.wav").toStdString();
+    const bool made = test::ffmpeg(
+        {"-y", "-f", "lavfi", "-i", "aevalsrc=exprs='lt(t,2)*0.5*sin(2*PI*440*t)':s=8000:d=3",
+         "-c:a", "pcm_f32le", "-map_metadata", "-1", QString::fromStdString(path)});
+    return made ? path : std::string();
+}
+
+TEST(FakeEndTrim, GaugeAndClockMoveThroughBothPasses)
+{
+    test::FakeEncoder fake("");
+    QTemporaryDir dir;
+    const std::string wav = makeAnalysisWav(dir);
+    ASSERT_FALSE(wav.empty());
+    const std::string bytes = test::readFile(wav);
+    WavFloatStream stream("0.01", "0.00");
+    stream.append(bytes.data(), bytes.size());
+    const EndCut cut{*stream.finish(), 8000};
+    ASSERT_NEAR(static_cast<double>(cutSeconds(cut)), 2.0, 0.05);
+
+    fake.setScriptFor(1, "copytolast " + wav + "\n" + progressLine("00:00:50.00") +
+                             progressLine("00:01:40.00") + progressLine("00:03:20.00"));
+    fake.setScriptFor(2, progressLine("00:00:00.50") + progressLine("00:00:01.00") +
+                             progressLine("00:00:01.50") + progressLine("00:00:02.00"));
+
+    test::TestHost host;
+    host.settings.folder = fake.file("");
+    host.settings.mode_ = Mode::end;
+    Tprogress progress;
+    progress.Gauge1->setValue(0);
+    std::vector<int> gauges;
+    std::vector<QString> labels;
+    host.stopWhen = [&] {
+        if (gauges.empty() || gauges.back() != progress.Gauge1->value())
+            gauges.push_back(progress.Gauge1->value());
+        if (labels.empty() || labels.back() != progress.Label1->text())
+            labels.push_back(progress.Label1->text());
+        return false;
+    };
+    std::string reason = "keep";
+    EXPECT_TRUE(
+        singleconvert(reason, Tffinfo{fake.file("in.wav"), "00:03:20.00", "", ""}, host, progress));
+    EXPECT_EQ(reason, "keep");
+    EXPECT_EQ(fake.starts(), 2);
+
+    std::vector<int> expected = {0, 8, 15, 30};
+    for (const double at : {0.5, 1.0, 1.5, 2.0}) {
+        const int g = gaugePosition(conversionGaugeSeconds(at, cutSeconds(cut), 200), 200, 0, 1);
+        if (g != expected.back())
+            expected.push_back(g);
+    }
+    EXPECT_EQ(gauges, expected);
+    EXPECT_GE(gauges.size(), 7u);
+    EXPECT_EQ(labels.back(), "Process 00:00:02.00 ......");
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Process 00:01:40.00 ......"), labels.end());
+}
+
+struct PassCase {
+    const char* name;
+    std::string analysis;   // script of the first run
+    std::string conversion; // script of the second
+    bool result;
+    std::string reason; // "keep" when untouched
+    int starts;
+};
+
+const std::string failing = "err Conversion failed!\\n\nexit 1\n";
+
+class FailingPasses : public testing::TestWithParam<PassCase>
+{
+};
+
+TEST_P(FailingPasses, ResultReasonAndRuns)
+{
+    const PassCase& c = GetParam();
+    test::FakeEncoder fake("");
+    QTemporaryDir dir;
+    const std::string wav = makeAnalysisWav(dir);
+    ASSERT_FALSE(wav.empty());
+    const std::string garbage = dir.filePath("garbage").toStdString();
+    std::ofstream(garbage) << "not a wave at all";
+    auto fill = [&](std::string script) {
+        for (const auto& [key, value] : {std::pair{"WAV", wav}, std::pair{"GARBAGE", garbage}})
+            for (auto at = script.find(key); at != std::string::npos; at = script.find(key))
+                script.replace(at, std::string(key).size(), value);
+        return script;
+    };
+    fake.setScriptFor(1, fill(c.analysis));
+    fake.setScriptFor(2, fill(c.conversion));
+
+    OwnTemporaryFolder temporary;
+    test::TestHost host;
+    host.settings.folder = fake.file("out");
+    QDir().mkpath(QString::fromStdString(host.settings.folder));
+    host.settings.mode_ = Mode::beginend;
+    Tprogress progress;
+    std::string reason = "keep";
+    EXPECT_EQ(
+        singleconvert(reason, Tffinfo{fake.file("in.wav"), "00:00:03.00", "", ""}, host, progress),
+        c.result);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(fake.starts(), c.starts);
+    EXPECT_EQ(temporary.entries(), 0);
+    EXPECT_EQ(test::childProcessCount(), 0);
+    EXPECT_FALSE(fs::exists(host.settings.folder + "/in.wav")); // the fake never writes one
+}
+
+const std::string good = "copytolast WAV\n" + progressLine("00:00:03.00");
+
+const std::vector<PassCase> passCases = {
+    {"analysis fails with a text", progressLine("00:00:01.00") + failing, "", false,
+     "Conversion failed", 1},
+    {"analysis ends with status 1", "exit 1\n", "", false, "Conversion failed", 1},
+    {"analysis cannot open the input", "err in.wav: No such file or directory\\n\nexit 1\n", "",
+     false, "No such file", 1},
+    {"analysis killed by a signal", progressLine("00:00:01.00") + "err \nexit 137\n", "", false,
+     "Conversion failed", 1},
+    {"analysis writes no wave", "copytolast GARBAGE\n" + progressLine("00:00:03.00"), "", false,
+     "Conversion failed", 1},
+    {"analysis writes nothing", progressLine("00:00:03.00"), "", false, "Conversion failed", 1},
+    {"analysis reports no progress", "copytolast WAV\n", "", false, "keep", 1},
+    {"conversion fails with a text", good, failing, false, "Conversion failed", 2},
+    {"conversion ends with status 1", good, progressLine("00:00:01.00") + "exit 1\n", false,
+     "Conversion failed", 2},
+    {"conversion reports no progress", good, "", false, "keep", 2},
+    {"both succeed", good, progressLine("00:00:02.00"), true, "keep", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingPasses, testing::ValuesIn(passCases),
+                         test::caseName<PassCase>);
+
+TEST(FakeEndTrim, MissingEncoderGivesCode2BeforeAnyPass)
+{
+    QTemporaryDir windows;
+    test::WindirOverride windir(windows.path().toStdString());
+    test::TestHost host;
+    host.settings.mode_ = Mode::end;
+    host.settings.folder = windows.path().toStdString();
+    Tprogress progress;
+    std::string reason;
+    EXPECT_FALSE(
+        singleconvert(reason, Tffinfo{"/nonexistent.wav", "00:00:01.00", "", ""}, host, progress));
+    EXPECT_EQ(reason, "singleconvert_2");
+}
 
 } // namespace
 } // namespace velmora
