@@ -128,6 +128,14 @@ int main(int argc, char* argv[])
     host.settings.folder = dir.filePath("out").toStdString();
     Tprogress progress;
 
+    // The output's length as the probe reads it.
+    auto lengthOf = [&](const QString& path) {
+        Tffinfo info;
+        std::string reason;
+        getfileinfo(reason, path.toStdString(), info, host.edit);
+        return info.duration;
+    };
+
     // Probe and conversion as the batch does them; wall time of the conversion alone.
     auto convert = [&](const QString& input, double& wall) {
         Tffinfo info;
@@ -138,9 +146,11 @@ int main(int argc, char* argv[])
         }
         info.filename = input.toStdString();
         QFile::remove(log.c_str());
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = singleconvert(reason, info, host, progress);
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bool ok = false;
+        const auto figures =
+            bench::measure([&] { ok = singleconvert(reason, info, host, progress); });
+        wall = figures.wall;
+        std::printf("    the program's own CPU: %.1f s\n", figures.self);
         if (!ok)
             std::fprintf(stderr, "conversion failed: %s\n", reason.c_str());
         return ok;
@@ -153,6 +163,8 @@ int main(int argc, char* argv[])
                 longWall / hours);
     printRuns(log);
     std::printf("    the program: peak %.1f MB\n", selfPeakKb() / 1024.0);
+    std::printf("    input %s, output %s\n", lengthOf(longInput).c_str(),
+                lengthOf(dir.filePath("out/long.mp3")).c_str());
 
     if (!convert(shortInput, shortWall))
         return 1;
@@ -173,6 +185,9 @@ int main(int argc, char* argv[])
     std::printf("reversing filter, %.1f h, both ends: wall %.1f s (%.1f s per hour)\n",
                 compareHours, figures.wall, figures.wall / compareHours);
     printRuns(log);
+    std::printf("    output %s, the new end trim's %s\n",
+                lengthOf(dir.filePath("out/old.mp3")).c_str(),
+                lengthOf(dir.filePath("out/short.mp3")).c_str());
     std::printf("wall per hour, new against reversing: %.2f (target at most 1.5)\n",
                 (longWall / hours) / (figures.wall / compareHours));
     return 0;
