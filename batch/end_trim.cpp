@@ -117,7 +117,8 @@ void EndScanner::push(const float* frame)
     const std::int64_t ringFrames = timing_.window + 1;
     float* newest = &ring_[static_cast<std::size_t>((frames_ % ringFrames) * channels_)];
     // The slot of frame (frames_ - window) is the one after the newest, modulo the ring.
-    const float* oldest = &ring_[static_cast<std::size_t>(((frames_ + 1) % ringFrames) * channels_)];
+    const float* oldest =
+        &ring_[static_cast<std::size_t>(((frames_ + 1) % ringFrames) * channels_)];
     long double added = 0, dropped = 0;
     for (int c = 0; c < channels_; ++c) {
         newest[c] = std::fabs(frame[c]);
