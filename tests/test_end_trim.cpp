@@ -349,6 +349,8 @@ struct EqualCase {
     const char* d;
     const char* k;
     double amplitude = 0.5;
+    int rate = 44100;
+    const char* encoding = ""; // more options for the input's encoder, blank-separated
 };
 
 const char* pattern = "between(t,1,3)+between(t,4.5,6.5)";
@@ -376,6 +378,10 @@ const std::vector<EqualCase> equalCases = {
     {"minimum longer than any sound flac stereo", pattern, 7.5, 2, "flac", "2.5", "0.00"},
     {"quiet tone near the threshold wav stereo", pattern, 7.5, 2, "wav", "0.01", "0.00", 0.009},
     {"quiet tone near the threshold flac mono", pattern, 7.5, 1, "flac", "0.01", "0.00", 0.0158},
+    {"24-bit wav stereo at 48 kHz", pattern, 7.5, 2, "wav", "0.01", "0.00", 0.5, 48000,
+     "-c:a pcm_s24le"},
+    {"24-bit flac stereo at 8 kHz", blip, 5, 2, "flac", "0.1", "0.2", 0.5, 8000, "-sample_fmt s32"},
+    {"vbr mp3 mono at 22.05 kHz", blip, 5, 1, "mp3", "0.2", "0.1", 0.5, 22050},
 };
 
 class SameLengthAsReversing : public testing::TestWithParam<EqualCase>
@@ -390,14 +396,17 @@ TEST_P(SameLengthAsReversing, BothEndModes)
     const std::string input = dir.filePath(QStringLiteral("in.%1").arg(c.container)).toStdString();
     const QString expr = QStringLiteral("(%1)*%2*sin(2*PI*440*t)").arg(c.tone).arg(c.amplitude);
     ASSERT_TRUE(test::ffmpeg({"-y", "-f", "lavfi", "-i",
-                              QStringLiteral("aevalsrc=exprs='%1':s=44100:c=%2:d=%3")
-                                  .arg(expr, c.channels == 1 ? "mono" : "stereo")
+                              QStringLiteral("aevalsrc=exprs='%1':s=%2:c=%3:d=%4")
+                                  .arg(expr)
+                                  .arg(c.rate)
+                                  .arg(c.channels == 1 ? "mono" : "stereo")
                                   .arg(c.seconds),
                               QString::fromStdString(wav)}));
     QStringList encode = {"-y", "-i", QString::fromStdString(wav)};
     if (std::string(c.container) == "mp3")
         encode << "-q:a"
                << "4"; // VBR
+    encode << QString(c.encoding).split(' ', Qt::SkipEmptyParts);
     ASSERT_TRUE(test::ffmpeg(encode << QString::fromStdString(input)));
 
     test::TestHost host;
@@ -435,9 +444,9 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         const std::int64_t oldFrames = decodedFrames(oldDir.toStdString() + "/in.wav", oldRate);
         const std::int64_t newFrames = decodedFrames(newDir.toStdString() + "/in.wav", newRate);
         ASSERT_GE(oldFrames, 0);
-        ASSERT_EQ(oldRate, 44100);
-        ASSERT_EQ(newRate, 44100);
-        EXPECT_LE(std::llabs(newFrames - oldFrames), 441)
+        ASSERT_EQ(oldRate, c.rate);
+        ASSERT_EQ(newRate, c.rate);
+        EXPECT_LE(std::llabs(newFrames - oldFrames), c.rate / 100) // 10 ms
             << "old " << oldFrames << " frames, new " << newFrames;
         RecordProperty(mode == Mode::end ? "end_difference_frames" : "both_difference_frames",
                        static_cast<int>(newFrames - oldFrames));
