@@ -99,6 +99,11 @@ std::string delayMilliseconds(std::string_view seconds)
     return text;
 }
 
+std::string beginTrimFilter(const JobSettings& s)
+{
+    return trimPart("silenceremove", s);
+}
+
 std::string audioFilter(const JobSettings& s)
 {
     switch (s.mode()) {
@@ -124,7 +129,8 @@ std::string audioFilter(const JobSettings& s)
 }
 
 Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
-                          const std::string& clientpath, const std::string& outputPath)
+                          const std::string& clientpath, const std::string& outputPath,
+                          const std::optional<EndCut>& endCut)
 {
     Command command;
     auto option = [&command](const std::string& name, const std::string& value) {
@@ -135,7 +141,7 @@ Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
 
     command.args = {clientpath, "-i", ffinfo.filename, "-y"};
     command.text = clientpath + " -i \"" + ffinfo.filename + "\" -y ";
-    option("-af", audioFilter(settings));
+    option("-af", endCut ? endCutFilter(settings, *endCut) : audioFilter(settings));
     option("-q:a", "0");
     if (!ffinfo.abitrate.empty())
         option("-b:a", audioBitrate(ffinfo.abitrate, outputPath) + "k");
