@@ -401,6 +401,9 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
     bool stopped = false, ended = false, exitOk = false;
 
     RunHooks hooks;
+    // Should the program die meanwhile, its watchdog takes the pipe away (the empty folder stays,
+    // in the system's temporary folder).
+    hooks.orphanFile = sink;
     hooks.start = [&previous] { previous.clear(); };
     hooks.stop = [&](bool& stoppedResult) {
         stoppedResult = progressed;
