@@ -269,6 +269,11 @@ std::string delayMilliseconds(std::string_view seconds)
     return text;
 }
 
+std::string beginTrimFilter(const JobSettings& s)
+{
+    return trimPart("silenceremove", s);
+}
+
 std::string audioFilter(const JobSettings& s)
 {
     switch (s.mode()) {
@@ -294,7 +299,8 @@ std::string audioFilter(const JobSettings& s)
 }
 
 Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
-                          const std::string& clientpath, const std::string& outputPath)
+                          const std::string& clientpath, const std::string& outputPath,
+                          const std::optional<EndCut>& endCut)
 {
     Command command;
     auto option = [&command](const std::string& name, const std::string& value) {
@@ -314,7 +320,7 @@ Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
 
     command.args = {clientpath, "-i", ffinfo.filename, "-y"};
     command.text = clientpath + " -i \"" + ffinfo.filename + "\" -y ";
-    option("-af", audioFilter(settings));
+    option("-af", endCut ? endCutFilter(settings, *endCut) : audioFilter(settings));
     if (takesQualityZero(extension))
         option("-q:a", "0");
     if (!ffinfo.abitrate.empty())

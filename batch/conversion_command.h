@@ -1,9 +1,11 @@
 #pragma once
 
+#include "batch/end_trim.h"
 #include "batch/ffinfo.h"
 #include "batch/job_settings.h"
 #include "encoder/command.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,9 @@ std::string delayMilliseconds(std::string_view seconds);
 
 // The audio filter chain of the checked mode (the value of "-af").
 std::string audioFilter(const JobSettings& settings);
+
+// The trim of the beginning, as the modes that trim the beginning use it.
+std::string beginTrimFilter(const JobSettings& settings);
 
 // What the output's format decides, from the extension of the output path's file name alone
 // (lower case, without the "."), since the output may be written under a temporary name first.
@@ -75,8 +80,9 @@ std::string encoderBitrate(const std::string& abitrate, std::string_view extensi
                            int channels);
 
 // The conversion command for the file in ffinfo, writing to outputPath, as an argument list and
-// its exact text form.
+// its exact text form. With an end cut, the end modes stop at the cut instead of reversing.
 Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
-                          const std::string& clientpath, const std::string& outputPath);
+                          const std::string& clientpath, const std::string& outputPath,
+                          const std::optional<EndCut>& endCut = std::nullopt);
 
 } // namespace velmora

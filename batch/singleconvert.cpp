@@ -3,6 +3,7 @@
 #include "batch/batch_host.h"
 #include "batch/conversion_command.h"
 #include "batch/encoder_error.h"
+#include "batch/end_trim.h"
 #include "batch/output_files.h"
 #include "batch/p_progress.h"
 #include "batch/progress_line.h"
@@ -62,15 +63,29 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
 {
     const double total = totalDuration(ffinfo.duration);
     const std::string output = outputPath(ffinfo, host, files);
+
+    bool progressed = false; // what a stopped run returns
+    // The end modes first find where the end's silence begins, by a pass that holds no more than
+    // a window of audio, and then convert forward to that point instead of reversing the file.
+    std::optional<EndCut> endCut;
+    if (cutsEndByAnalysis(host)) {
+        bool result = false;
+        endCut = findEndCut(reason, result, progressed, ffinfo, host, progress, detail);
+        if (!endCut)
+            return result;
+    }
+    const auto gaugeSeconds = [&](long double position) {
+        return endCut ? conversionGaugeSeconds(position, cutSeconds(*endCut), total) : position;
+    };
+
     // The encoder writes beside the output under a name of its own; only a finished output takes
     // the output's name, so a failure, a Cancel or the program's end never leaves a half-written
     // file under it, nor harms a file that had the name before.
     const TemporaryOutput temporary(temporaryOutputPath(output));
-    const Command command = conversionCommand(ffinfo, host, clientpath(), temporary.path());
+    const Command command = conversionCommand(ffinfo, host, clientpath(), temporary.path(), endCut);
 
     std::string previous;
     OutputTail tail;
-    bool progressed = false; // what a stopped run returns
     bool stopped = false;
 
     RunHooks hooks;
@@ -94,8 +109,8 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
             const Clock clock = splitClock(clockTextOf(chunk));
             // A line cut at the chunk's end, or a position of N/A, moves nothing.
             if (const auto position = clockSeconds(clock)) {
-                progress.Gauge1->setValue(gaugePosition(*position, total, progress.fileindex,
-                                                        host.rowCount(),
+                progress.Gauge1->setValue(gaugePosition(gaugeSeconds(*position), total,
+                                                        progress.fileindex, host.rowCount(),
                                                         progress.Gauge1->maximum()));
                 progress.Label1->setText(QString::fromLocal8Bit(progressLabel(clock)));
                 state.result = progressed = true;

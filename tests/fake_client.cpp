@@ -14,6 +14,8 @@
 //   touch PATH        create PATH (a signal to the test)
 //   output TEXT       write TEXT into the file named by the last argument (the output), as the
 //                     encoder does with -y: created or emptied first
+//   copytolast PATH   write the bytes of the file PATH into the file named by the last argument
+//                     (as the encoder writes its output)
 //   waitfile PATH     pause until PATH exists
 //   hang              never end
 //   exit N            end with status N (the default at the end of the script is 0)
@@ -129,6 +131,10 @@ int main(int argc, char* argv[])
             std::ofstream(rest) << ::getpid() << '\n';
         } else if (verb == "output") {
             std::ofstream(argv[argc - 1], std::ios::binary | std::ios::trunc) << unescape(rest);
+        } else if (verb == "copytolast") {
+            std::ifstream in(rest, std::ios::binary);
+            std::ofstream out(argv[argc - 1], std::ios::binary);
+            out << in.rdbuf();
         } else if (verb == "touch") {
             std::ofstream{rest};
         } else if (verb == "waitfile") {

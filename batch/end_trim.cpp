@@ -1,0 +1,470 @@
+#include "batch/end_trim.h"
+
+#include "batch/batch_host.h"
+#include "batch/conversion_command.h"
+#include "batch/encoder_error.h"
+#include "batch/p_progress.h"
+#include "batch/progress_line.h"
+#include "encoder/clientpath.h"
+#include "encoder/runclient.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora
+{
+
+namespace
+{
+
+// The encoder takes durations of these options up to INT32_MAX microseconds.
+constexpr std::int64_t longestDuration = 2147483647;
+// silenceremove's default detection window.
+constexpr std::int64_t windowMicroseconds = 20000;
+
+std::uint32_t le32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
+}
+
+std::uint16_t le16(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+std::optional<std::int64_t> durationMicroseconds(std::string_view text)
+{
+    std::size_t i = 0;
+    std::int64_t seconds = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        seconds = seconds * 10 + (text[i] - '0');
+        if (seconds > longestDuration)
+            return std::nullopt;
+        ++i;
+    }
+    if (i == 0)
+        return std::nullopt;
+    std::int64_t micro = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        std::int64_t unit = 100000;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            micro += unit * (text[i] - '0');
+            unit /= 10;
+            ++i;
+        }
+    }
+    if (i != text.size())
+        return std::nullopt;
+    const std::int64_t total = seconds * 1000000 + micro;
+    if (total > longestDuration)
+        return std::nullopt;
+    return total;
+}
+
+std::int64_t samplesAt(std::int64_t microseconds, int rate)
+{
+    return (microseconds * rate + 500000) / 1000000;
+}
+
+std::optional<EndTiming> endTiming(std::string_view minSound, std::string_view keptSilence,
+                                   int rate)
+{
+    const auto d = durationMicroseconds(minSound);
+    const auto k = durationMicroseconds(keptSilence);
+    if (!d || !k || rate <= 0)
+        return std::nullopt;
+    return EndTiming{std::max<std::int64_t>(1, samplesAt(windowMicroseconds, rate)),
+                     samplesAt(*d, rate), samplesAt(*k, rate)};
+}
+
+EndScanner::EndScanner(int channels, const EndTiming& timing, double threshold)
+    : channels_(std::max(1, channels)), timing_(timing), threshold_(threshold),
+      windowLength_(static_cast<float>(timing.window)),
+      ring_(static_cast<std::size_t>((timing.window + 1) * channels_), 0.0f)
+{
+}
+
+// The reversed run meets frame f after the frames behind it: its window then holds the |sample|
+// of frames f+1 .. f+window, and the oldest entry, which frame f replaces, is frame f+window. So
+// frame f is decided once frame f+window has been pushed; the frames past the end are zeros, as
+// the window starts out.
+void EndScanner::push(const float* frame)
+{
+    const std::int64_t ringFrames = timing_.window + 1;
+    float* newest = &ring_[static_cast<std::size_t>((frames_ % ringFrames) * channels_)];
+    // The slot of frame (frames_ - window) is the one after the newest, modulo the ring.
+    const float* oldest =
+        &ring_[static_cast<std::size_t>(((frames_ + 1) % ringFrames) * channels_)];
+    long double added = 0, dropped = 0;
+    for (int c = 0; c < channels_; ++c) {
+        newest[c] = std::fabs(frame[c]);
+        added += newest[c];
+        dropped += oldest[c];
+    }
+    // `oldest` still holds frame frames_ - window (zeros before the start): it leaves the sum
+    // of the newest `window` frames.
+    sum_ += added - dropped;
+    if (sum_ < 0)
+        sum_ = 0;
+    ++frames_;
+
+    const std::int64_t f = frames_ - 1 - timing_.window;
+    if (f < 0)
+        return;
+    // silenceremove's single-precision measure, channel by channel: the window's sum with the
+    // channel's oldest entry replaced by its new sample.
+    bool loud = false;
+    for (int c = 0; c < channels_ && !loud; ++c) {
+        float level = static_cast<float>(sum_);
+        level -= newest[c];
+        level = std::fmax(level, 0.0f);
+        level += oldest[c];
+        loud = static_cast<double>(level / windowLength_) > threshold_;
+    }
+    decide(loud);
+}
+
+// The reversed trim stops in the first loud run (from the end) of at least minSound frames that
+// has a quiet frame behind it, and keeps up to keptSilence of the quiet frames it passed. Seen from
+// the front that is the last such run.
+void EndScanner::decide(bool loud)
+{
+    ++decided_;
+    if (loud) {
+        ++loudRun_;
+        return;
+    }
+    if (loudRun_ > 0 && loudRun_ >= timing_.minSound) {
+        candidateEnd_ = decided_ - 1;
+        quietAfter_ = 0;
+    }
+    loudRun_ = 0;
+    ++quietAfter_;
+}
+
+void EndScanner::feed(const float* samples, std::size_t frames)
+{
+    for (std::size_t i = 0; i < frames; ++i)
+        push(samples + i * static_cast<std::size_t>(channels_));
+}
+
+std::int64_t EndScanner::finish()
+{
+    const std::int64_t real = frames_;
+    const std::vector<float> zeros(static_cast<std::size_t>(channels_), 0.0f);
+    // Only frames of the stream are decided; the zeros just fill the window.
+    for (std::int64_t i = 0; i < timing_.window; ++i) {
+        if (decided_ >= real)
+            break;
+        push(zeros.data());
+    }
+    frames_ = real;
+    if (candidateEnd_ < 0)
+        return 0;
+    return candidateEnd_ + std::min(quietAfter_, timing_.keptSilence);
+}
+
+WavFloatStream::WavFloatStream(std::string_view minSound, std::string_view keptSilence)
+    : minSound_(minSound), keptSilence_(keptSilence)
+{
+}
+
+bool WavFloatStream::parseHeader()
+{
+    // RIFF, size, WAVE, then chunks up to "data", whose size a pipe leaves unknown.
+    if (pending_.size() < 12)
+        return true;
+    if (pending_.compare(0, 4, "RIFF") != 0 || pending_.compare(8, 4, "WAVE") != 0) {
+        failed_ = true;
+        return false;
+    }
+    std::size_t at = 12;
+    bool haveFormat = false;
+    int bits = 0, tag = 0;
+    while (at + 8 <= pending_.size()) {
+        const std::string id = pending_.substr(at, 4);
+        const std::uint32_t size = le32(&pending_[at + 4]);
+        if (id == "data") {
+            if (!haveFormat || bits != 32 || (tag != 3 && tag != 0xFFFE) || channels_ <= 0 ||
+                rate_ <= 0) {
+                failed_ = true;
+                return false;
+            }
+            const auto timing = endTiming(minSound_, keptSilence_, rate_);
+            if (!timing) {
+                failed_ = true;
+                return false;
+            }
+            scanner_.emplace(channels_, *timing);
+            pending_.erase(0, at + 8);
+            return true;
+        }
+        const std::size_t padded = size + (size & 1u);
+        if (at + 8 + padded > pending_.size())
+            return true; // the chunk is not all in yet
+        if (id == "fmt ") {
+            if (size < 16) {
+                failed_ = true;
+                return false;
+            }
+            tag = le16(&pending_[at + 8]);
+            channels_ = le16(&pending_[at + 10]);
+            rate_ = static_cast<int>(le32(&pending_[at + 12]));
+            bits = le16(&pending_[at + 22]);
+            haveFormat = true;
+        }
+        at += 8 + padded;
+        if (at > 1 << 20) { // no header is that long
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WavFloatStream::append(const char* data, std::size_t size)
+{
+    if (failed_)
+        return false;
+    if (!scanner_) {
+        pending_.append(data, size);
+        if (!parseHeader())
+            return false;
+        if (!scanner_)
+            return true;
+        // What followed the header is sample data.
+        std::string rest;
+        rest.swap(pending_);
+        return append(rest.data(), rest.size());
+    }
+    const std::size_t frameBytes = static_cast<std::size_t>(channels_) * sizeof(float);
+    std::vector<float> frames;
+    std::size_t used = 0;
+    if (!pending_.empty()) {
+        const std::size_t need = std::min(frameBytes - pending_.size(), size);
+        pending_.append(data, need);
+        used = need;
+        if (pending_.size() < frameBytes)
+            return true;
+        frames.resize(static_cast<std::size_t>(channels_));
+        std::memcpy(frames.data(), pending_.data(), frameBytes);
+        scanner_->feed(frames.data(), 1);
+        pending_.clear();
+    }
+    const std::size_t whole = (size - used) / frameBytes;
+    if (whole > 0) {
+        frames.resize(whole * static_cast<std::size_t>(channels_));
+        std::memcpy(frames.data(), data + used, whole * frameBytes);
+        scanner_->feed(frames.data(), whole);
+        used += whole * frameBytes;
+    }
+    pending_.append(data + used, size - used);
+    return true;
+}
+
+std::optional<std::int64_t> WavFloatStream::finish()
+{
+    if (failed_ || !scanner_)
+        return std::nullopt;
+    return scanner_->finish();
+}
+
+bool cutsEndByAnalysis(const JobSettings& settings)
+{
+    const Mode mode = settings.mode();
+    return (mode == Mode::end || mode == Mode::beginend) &&
+           durationMicroseconds(settings.ed_2option()) &&
+           durationMicroseconds(settings.ed_5option());
+}
+
+std::string endCutFilter(const JobSettings& settings, const EndCut& cut)
+{
+    const std::string atrim = "atrim=end_sample=" + std::to_string(cut.endSample);
+    return settings.mode() == Mode::beginend ? beginTrimFilter(settings) + "," + atrim : atrim;
+}
+
+Command endAnalysisCommand(const Tffinfo& ffinfo, const JobSettings& settings,
+                           const std::string& clientpath, const std::string& sink)
+{
+    Command command;
+    command.args = {clientpath, "-i", ffinfo.filename, "-y", "-vn", "-sn", "-dn"};
+    command.text = clientpath + " -i \"" + ffinfo.filename + "\" -y -vn -sn -dn";
+    auto option = [&command](const std::string& name, const std::string& value) {
+        command.args.push_back(name);
+        command.args.push_back(value);
+        command.text += " " + name + " " + value;
+    };
+    if (settings.mode() == Mode::beginend)
+        option("-af", beginTrimFilter(settings));
+    option("-map_metadata", "-1");
+    option("-c:a", "pcm_f32le");
+    option("-f", "wav");
+    command.args.push_back(sink);
+    command.text += " \"" + sink + "\"";
+    return command;
+}
+
+long double analysisGaugeSeconds(long double position, double total)
+{
+    if (!(total > 0))
+        return 0;
+    const long double done = std::clamp<long double>(position / total, 0, 1);
+    return total * analysisShare * done;
+}
+
+long double conversionGaugeSeconds(long double position, long double length, double total)
+{
+    const long double done = length > 0 ? std::clamp<long double>(position / length, 0, 1) : 1;
+    return total * (analysisShare + (1 - analysisShare) * done);
+}
+
+long double cutSeconds(const EndCut& cut)
+{
+    return cut.sampleRate > 0 ? static_cast<long double>(cut.endSample) / cut.sampleRate : 0;
+}
+
+std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progressed,
+                                 const Tffinfo& ffinfo, BatchHost& host, Tprogress& progress,
+                                 std::string* detail)
+{
+    result = progressed = false;
+    const RunCodes codes{"singleconvert_1", "singleconvert_2", "singleconvert_3",
+                         "singleconvert_4"};
+
+    // The samples go through a named pipe in a private temporary folder, removed on every way
+    // out; the encoder's own output stays on the captured run's channel.
+    QTemporaryDir folder;
+    const std::string sink = folder.filePath(QStringLiteral("end-scan.wav")).toStdString();
+    Descriptor pipe;
+    if (!folder.isValid() || ::mkfifo(sink.c_str(), 0600) != 0 ||
+        (pipe.fd = ::open(sink.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) < 0) {
+        // Held open for reading and writing: opening it never waits, and the encoder's end is
+        // told by its process, as for every run.
+        reason = codes.pipe;
+        return std::nullopt;
+    }
+#ifdef F_SETPIPE_SZ
+    ::fcntl(pipe.fd, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; the default size works too
+#endif
+
+    WavFloatStream stream(host.ed_2option(), host.ed_5option());
+    std::vector<char> buffer(1 << 20);
+    bool readFailed = false;
+    // At most `limit` bytes a time, so that the run's passes (and Cancel) keep coming.
+    auto drain = [&](std::size_t limit) {
+        std::size_t taken = 0;
+        while (taken < limit) {
+            const ssize_t n = ::read(pipe.fd, buffer.data(), buffer.size());
+            if (n > 0) {
+                stream.append(buffer.data(), static_cast<std::size_t>(n));
+                taken += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                readFailed = true;
+            return;
+        }
+    };
+    QSocketNotifier notifier(pipe.fd, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] { drain(8u << 20); });
+
+    const double total = totalDuration(ffinfo.duration);
+    std::string previous;
+    OutputTail tail;
+    bool stopped = false, ended = false, exitOk = false;
+
+    RunHooks hooks;
+    // Should the program die meanwhile, its watchdog takes the pipe away (the empty folder stays,
+    // in the system's temporary folder).
+    hooks.orphanFile = sink;
+    hooks.start = [&previous] { previous.clear(); };
+    hooks.stop = [&](bool& stoppedResult) {
+        stoppedResult = progressed;
+        stopped = host.stopflag();
+        return stopped;
+    };
+    hooks.chunk = [&](const std::string& chunk, RunState& state) {
+        tail.add(chunk);
+        const std::string failure = failureText(previous, chunk);
+        if (!failure.empty()) {
+            state.code = failure;
+            state.result = progressed = false;
+            state.endRun = true;
+            return;
+        }
+        if (isProgressChunk(chunk)) {
+            const Clock clock = splitClock(clockTextOf(chunk));
+            if (const auto position = clockSeconds(clock)) {
+                progress.Gauge1->setValue(gaugePosition(analysisGaugeSeconds(*position, total),
+                                                        total, progress.fileindex, host.rowCount(),
+                                                        progress.Gauge1->maximum()));
+                progress.Label1->setText(QString::fromLocal8Bit(progressLabel(clock)));
+                state.result = progressed = true;
+            }
+        }
+        previous = chunk;
+    };
+    hooks.end = [&](RunState& state) {
+        ended = true;
+        exitOk = state.normalExit && state.exitCode == 0;
+        drain(static_cast<std::size_t>(-1)); // what the encoder wrote before it ended
+    };
+
+    const bool run =
+        runclient(endAnalysisCommand(ffinfo, host, clientpath(), sink), hooks, codes, reason);
+    if (stopped) {
+        result = run;
+        return std::nullopt;
+    }
+    // Every way on from here that finds no end is a failure: the encoder's reason goes with it.
+    const auto failed = [&] {
+        if (detail != nullptr)
+            *detail = errorLine(tail.text());
+        return std::nullopt;
+    };
+    if (!ended) { // a failure text or a failure point; the reason is set
+        result = false;
+        return failed();
+    }
+    if (!exitOk || readFailed || stream.failed()) {
+        reason = "Conversion failed";
+        return failed();
+    }
+    if (!progressed)
+        return failed(); // as a conversion that reported no progress
+    const auto kept = stream.finish();
+    if (!kept) { // the encoder said it worked but gave no audio
+        reason = "Conversion failed";
+        return failed();
+    }
+    return EndCut{*kept, stream.sampleRate()};
+}
+
+} // namespace velmora

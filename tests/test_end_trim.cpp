@@ -1,0 +1,767 @@
+// The end trim without reversal: its plain pieces, its agreement with the reversing filter on real
+// files, the gauge across its passes, and its failures and Cancel.
+#include "batch/conversion_command.h"
+#include "batch/end_trim.h"
+#include "batch/getfileinfo.h"
+#include "batch/p_progress.h"
+#include "batch/progress_line.h"
+#include "batch/singleconvert.h"
+#include "tests/support/audio_files.h"
+#include "tests/support/case_name.h"
+#include "tests/support/fake_encoder.h"
+#include "tests/support/test_host.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <vector>
+
+namespace velmora
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// ---- Durations and timing -------------------------------------------------------------------
+
+struct DurationCase {
+    const char* name;
+    const char* text;
+    std::optional<std::int64_t> micro;
+};
+
+const std::vector<DurationCase> durationCases = {
+    {"default minimum", "0.01", 10000},
+    {"default kept", "0.00", 0},
+    {"whole", "2", 2000000},
+    {"trailing point", "2.", 2000000},
+    {"leading zeros", "00.5", 500000},
+    {"beyond microseconds truncated", "0.1234567", 123456},
+    {"largest", "2147.483647", 2147483647},
+    {"beyond the range", "2147.483648", std::nullopt},
+    {"seven nines", "9999999", std::nullopt},
+    {"empty", "", std::nullopt},
+    {"point only", ".", std::nullopt},
+    {"leading point", ".5", std::nullopt},
+    {"comma", "0,5", std::nullopt},
+    {"sign", "-1", std::nullopt},
+};
+
+class Durations : public testing::TestWithParam<DurationCase>
+{
+};
+
+TEST_P(Durations, ReadAsTheEncoderReadsThem)
+{
+    EXPECT_EQ(durationMicroseconds(GetParam().text), GetParam().micro);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Durations, testing::ValuesIn(durationCases),
+                         test::caseName<DurationCase>);
+
+TEST(EndTiming, SamplesAtTheStreamsRateRoundedToNearest)
+{
+    EXPECT_EQ(endTiming("0.01", "0.00", 44100), (EndTiming{882, 441, 0}));
+    EXPECT_EQ(endTiming("0.5", "1.25", 22050), (EndTiming{441, 11025, 27563}));
+    EXPECT_EQ(endTiming("0.00001", "0", 8000), (EndTiming{160, 0, 0}));
+    EXPECT_EQ(endTiming("0.01", "x", 44100), std::nullopt);
+    EXPECT_EQ(endTiming("0.01", "0", 0), std::nullopt);
+    // A window never shrinks to nothing.
+    EXPECT_EQ(endTiming("0", "0", 10)->window, 1);
+}
+
+// ---- The scanner against a replay of the reversed filter ------------------------------------
+
+// silenceremove's trim of the start (single precision, any channel), run over the frames in
+// reverse order exactly as the filter's code does it: how many frames it lets through.
+std::int64_t reversedFilterKeeps(const std::vector<float>& x, int channels, const EndTiming& t)
+{
+    const std::int64_t frames = static_cast<std::int64_t>(x.size()) / channels;
+    std::vector<float> window(static_cast<std::size_t>(t.window * channels), 0.0f);
+    double sum = 0;
+    std::int64_t offset = 0, holdoff = 0, silence = 0, onePeriod = 0;
+    for (std::int64_t r = 0; r < frames; ++r) {
+        const float* frame = &x[static_cast<std::size_t>((frames - 1 - r) * channels)];
+        bool loud = false;
+        for (int c = 0; c < channels; ++c) {
+            float level = static_cast<float>(sum);
+            level -= window[static_cast<std::size_t>(offset * channels + c)];
+            level = std::fmax(level, 0.0f);
+            level += std::fabs(frame[c]);
+            loud |= level / static_cast<float>(t.window) > 0.01;
+        }
+        for (int c = 0; c < channels; ++c) {
+            float& w = window[static_cast<std::size_t>(offset * channels + c)];
+            sum -= w;
+            sum = std::fmax(static_cast<float>(sum), 0.0f);
+            w = std::fabs(frame[c]);
+            sum += w;
+        }
+        offset = (offset + 1) % t.window;
+        if (loud) {
+            if (++holdoff >= t.minSound) {
+                if (onePeriod >= 1)
+                    return silence + holdoff + (frames - 1 - r);
+                onePeriod = 0;
+                holdoff = silence = 0;
+            }
+        } else {
+            holdoff = 0;
+            ++onePeriod;
+            if (t.keptSilence)
+                silence = std::min(silence + 1, t.keptSilence);
+        }
+    }
+    return 0;
+}
+
+struct ScanCase {
+    const char* name;
+    int channels;
+    EndTiming timing;
+    unsigned seed;
+};
+
+const std::vector<ScanCase> scanCases = {
+    {"mono defaults", 1, {20, 10, 0}, 1},        {"stereo defaults", 2, {20, 10, 0}, 2},
+    {"stereo kept silence", 2, {20, 10, 35}, 3}, {"mono long minimum", 1, {16, 120, 7}, 4},
+    {"mono minimum zero", 1, {8, 0, 5}, 5},      {"window of one", 1, {1, 3, 2}, 6},
+    {"six channels", 6, {12, 30, 50}, 7},
+};
+
+// Runs of silence, sound and short blips of random lengths, now and then ending loud.
+std::vector<float> randomSignal(std::mt19937& random, int channels, std::int64_t frames)
+{
+    std::vector<float> x;
+    std::uniform_int_distribution<int> kind(0, 3), length(1, 200);
+    std::uniform_real_distribution<float> level(-0.6f, 0.6f), hiss(-0.004f, 0.004f);
+    while (static_cast<std::int64_t>(x.size()) < frames * channels) {
+        const int k = kind(random);
+        const int n = k == 3 ? length(random) / 20 + 1 : length(random);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                x.push_back(k == 0 ? 0.0f : k == 1 ? hiss(random) : level(random));
+    }
+    x.resize(static_cast<std::size_t>(frames * channels));
+    return x;
+}
+
+class Scanner : public testing::TestWithParam<ScanCase>
+{
+};
+
+TEST_P(Scanner, KeepsWhatTheReversedFilterKeeps)
+{
+    const ScanCase& c = GetParam();
+    std::mt19937 random(c.seed);
+    for (int round = 0; round < 200; ++round) {
+        const std::int64_t frames = std::uniform_int_distribution<int>(0, 1500)(random);
+        const std::vector<float> x = randomSignal(random, c.channels, frames);
+        EndScanner scanner(c.channels, c.timing);
+        // In pieces of any size, as the pipe delivers them.
+        std::int64_t at = 0;
+        while (at < frames) {
+            const std::int64_t n = std::min<std::int64_t>(
+                frames - at, std::uniform_int_distribution<int>(1, 300)(random));
+            scanner.feed(&x[static_cast<std::size_t>(at * c.channels)],
+                         static_cast<std::size_t>(n));
+            at += n;
+        }
+        ASSERT_EQ(scanner.finish(), reversedFilterKeeps(x, c.channels, c.timing))
+            << "round " << round << ", " << frames << " frames";
+        EXPECT_EQ(scanner.framesSeen(), frames);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Scanner, testing::ValuesIn(scanCases), test::caseName<ScanCase>);
+
+TEST(ScannerCases, ShapesThatMatter)
+{
+    const EndTiming t{10, 20, 0};
+    auto keeps = [&](const std::vector<float>& x) {
+        EndScanner scanner(1, t);
+        scanner.feed(x.data(), x.size());
+        return scanner.finish();
+    };
+    std::vector<float> x(300, 0.0f);
+    EXPECT_EQ(keeps(x), 0); // all silence
+    EXPECT_EQ(keeps({}), 0);
+    std::fill(x.begin() + 100, x.begin() + 150, 0.5f);
+    const std::int64_t sound = keeps(x);
+    EXPECT_EQ(sound, reversedFilterKeeps(x, 1, t));
+    EXPECT_GT(sound, 140);
+    EXPECT_LT(sound, 160);
+    // A blip shorter than the minimum behind the sound changes nothing.
+    std::fill(x.begin() + 250, x.begin() + 255, 0.5f);
+    EXPECT_EQ(keeps(x), sound);
+}
+
+// ---- The WAV stream ---------------------------------------------------------------------------
+
+std::string wavHeader(int tag, int channels, int rate, int bits, const std::string& extra = "")
+{
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xff);
+        return s;
+    };
+    std::string fmt = le(static_cast<std::uint32_t>(tag), 2) + le(channels, 2) + le(rate, 4) +
+                      le(rate * channels * bits / 8, 4) + le(channels * bits / 8, 2) + le(bits, 2);
+    return "RIFF" + le(0xffffffff, 4) + "WAVE" + "fmt " + le(16, 4) + fmt + extra + "data" +
+           le(0xffffffff, 4);
+}
+
+std::string floats(const std::vector<float>& x)
+{
+    return std::string(reinterpret_cast<const char*>(x.data()), x.size() * sizeof(float));
+}
+
+TEST(WavStream, ReadsTheSamePieceByPieceAsWhole)
+{
+    std::vector<float> x(2 * 4000, 0.0f);
+    for (std::size_t i = 2 * 1000; i < 2 * 2500; ++i)
+        x[i] = (i % 7) * 0.1f - 0.3f;
+    // An odd-sized chunk before "data" is padded to an even size.
+    const std::string bytes =
+        wavHeader(3, 2, 8000, 32, "LIST" + std::string("\x03\0\0\0abc\0", 8)) + floats(x);
+    WavFloatStream whole("0.01", "0.00");
+    ASSERT_TRUE(whole.append(bytes.data(), bytes.size()));
+    const auto expected = whole.finish();
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(whole.sampleRate(), 8000);
+    EndScanner direct(2, *endTiming("0.01", "0.00", 8000));
+    direct.feed(x.data(), 4000);
+    EXPECT_EQ(*expected, direct.finish());
+    for (std::size_t piece : {1u, 3u, 7u, 4096u}) {
+        WavFloatStream stream("0.01", "0.00");
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            ASSERT_TRUE(stream.append(bytes.data() + at, std::min(piece, bytes.size() - at)));
+        EXPECT_EQ(stream.finish(), expected) << piece;
+    }
+}
+
+TEST(WavStream, RefusesWhatWasNotAsked)
+{
+    for (const std::string& bytes :
+         {wavHeader(1, 2, 44100, 16), wavHeader(3, 2, 44100, 64), wavHeader(3, 0, 44100, 32),
+          std::string("RIFX\xff\xff\xff\xffWAVE", 12), std::string(100, 'x')}) {
+        WavFloatStream stream("0.01", "0.00");
+        stream.append(bytes.data(), bytes.size());
+        EXPECT_TRUE(stream.failed());
+        EXPECT_EQ(stream.finish(), std::nullopt);
+    }
+    WavFloatStream truncated("0.01", "0.00");
+    truncated.append("RIFF", 4);
+    EXPECT_FALSE(truncated.failed());
+    EXPECT_EQ(truncated.finish(), std::nullopt); // the header never came
+}
+
+// ---- Commands and shares ----------------------------------------------------------------------
+
+TEST(EndCommands, TextsOfTheCutAndTheAnalysis)
+{
+    JobValues s;
+    s.d = "0.5";
+    s.k = "0.25";
+    s.mode_ = Mode::end;
+    EXPECT_TRUE(cutsEndByAnalysis(s));
+    EXPECT_EQ(endCutFilter(s, {123456, 44100}), "atrim=end_sample=123456");
+    const Tffinfo info{"/in/a b.mp3", "00:00:10.00", "128", "128"};
+    const Command analysis = endAnalysisCommand(info, s, "/w/client.exe", "/tmp/x/end-scan.wav");
+    EXPECT_EQ(analysis.text, "/w/client.exe -i \"/in/a b.mp3\" -y -vn -sn -dn -map_metadata -1 "
+                             "-c:a pcm_f32le -f wav \"/tmp/x/end-scan.wav\"");
+    EXPECT_EQ(analysis.args.back(), "/tmp/x/end-scan.wav");
+    EXPECT_EQ(conversionCommand(info, s, "/w/client.exe", "/o/a b.mp3", EndCut{99, 8000}).text,
+              "/w/client.exe -i \"/in/a b.mp3\" -y  -af atrim=end_sample=99 -q:a 0 -b:a 128k -b "
+              "128k -map_metadata 0:g \"/o/a b.mp3\"");
+
+    s.mode_ = Mode::beginend;
+    const std::string begin = "silenceremove=start_periods=1:start_duration=0.5:start_threshold="
+                              "0.01:start_silence=0.25:detection=peak";
+    EXPECT_EQ(endCutFilter(s, {7, 8000}), begin + ",atrim=end_sample=7");
+    const Command both = endAnalysisCommand(info, s, "/w/client.exe", "/p");
+    EXPECT_NE(std::find(both.args.begin(), both.args.end(), begin), both.args.end());
+
+    // Other modes, and texts the encoder would refuse, keep the filter as it was.
+    s.mode_ = Mode::all;
+    EXPECT_FALSE(cutsEndByAnalysis(s));
+    s.mode_ = Mode::end;
+    s.d = "1..2";
+    EXPECT_FALSE(cutsEndByAnalysis(s));
+    EXPECT_EQ(conversionCommand(info, s, "/w/client.exe", "/o/x.mp3").args[5], audioFilter(s));
+}
+
+TEST(EndShares, TheGaugeSpansBothPasses)
+{
+    EXPECT_DOUBLE_EQ(static_cast<double>(analysisGaugeSeconds(0, 200)), 0.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(analysisGaugeSeconds(100, 200)), 30.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(analysisGaugeSeconds(400, 200)), 60.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(analysisGaugeSeconds(5, 0)), 0.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(conversionGaugeSeconds(0, 50, 200)), 60.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(conversionGaugeSeconds(25, 50, 200)), 130.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(conversionGaugeSeconds(80, 50, 200)), 200.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(conversionGaugeSeconds(0, 0, 200)), 200.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(cutSeconds({88200, 44100})), 2.0);
+}
+
+// ---- Real files: the same length as the reversing filter ---------------------------------------
+
+// Frames of a file's first audio stream, decoded at its own rate.
+std::int64_t decodedFrames(const std::string& path, int& rate)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(VELMORA_FFMPEG),
+                {"-v", "error", "-nostdin", "-i", QString::fromStdString(path), "-f", "s16le",
+                 "-ac", "1", "-"});
+    if (!probe.waitForFinished(-1) || probe.exitCode() != 0)
+        return -1;
+    QProcess info;
+    info.start(QStringLiteral(VELMORA_FFMPEG), {"-nostdin", "-i", QString::fromStdString(path)});
+    info.waitForFinished(-1);
+    const QString text = QString::fromLocal8Bit(info.readAllStandardError());
+    const auto hz = text.indexOf(QLatin1String(" Hz"));
+    rate = hz > 0
+               ? text.mid(text.lastIndexOf(' ', hz - 1) + 1, hz - text.lastIndexOf(' ', hz - 1) - 1)
+                     .toInt()
+               : 0;
+    return probe.readAllStandardOutput().size() / 2;
+}
+
+struct EqualCase {
+    const char* name;
+    const char* tone; // where the tone sounds, an expression of t
+    double seconds;
+    int channels;
+    const char* container;
+    const char* d;
+    const char* k;
+    double amplitude = 0.5;
+    int rate = 44100;
+    const char* encoding = ""; // more options for the input's encoder, blank-separated
+};
+
+const char* pattern = "between(t,1,3)+between(t,4.5,6.5)";
+const char* toEnd = "gte(t,1)";
+const char* blip = "between(t,0.5,2.5)+between(t,3.5,3.55)";
+const char* early = "between(t,1,2)";
+
+const std::vector<EqualCase> equalCases = {
+    {"silence sound silence wav stereo", pattern, 7.5, 2, "wav", "0.01", "0.00"},
+    {"silence sound silence vbr mp3 stereo", pattern, 7.5, 2, "mp3", "0.01", "0.00"},
+    {"silence sound silence flac mono", pattern, 7.5, 1, "flac", "0.01", "0.00"},
+    {"sound to the end wav stereo", toEnd, 4, 2, "wav", "0.01", "0.00"},
+    {"sound to the end vbr mp3 mono", toEnd, 4, 1, "mp3", "0.01", "0.00"},
+    {"sound to the end flac stereo", toEnd, 4, 2, "flac", "0.2", "0.5"},
+    {"all silence wav stereo", "0", 3, 2, "wav", "0.01", "0.00"},
+    {"all silence vbr mp3 mono", "0", 3, 1, "mp3", "0.01", "0.00"},
+    {"all silence flac stereo", "0", 3, 2, "flac", "0.01", "0.50"},
+    {"blip in the trailing silence wav stereo", blip, 5, 2, "wav", "0.2", "0.00"},
+    {"blip in the trailing silence flac mono", blip, 5, 1, "flac", "0.2", "0.5"},
+    {"blip within the kept silence vbr mp3 stereo", blip, 5, 2, "mp3", "0.2", "1.5"},
+    {"long trailing silence wav mono", early, 40, 1, "wav", "0.01", "0.00"},
+    {"long trailing silence vbr mp3 stereo", early, 40, 2, "mp3", "0.01", "0.00"},
+    {"long minimum and kept silence wav stereo", pattern, 7.5, 2, "wav", "0.5", "0.3"},
+    {"short minimum long kept silence vbr mp3 mono", pattern, 7.5, 1, "mp3", "0.05", "1.25"},
+    {"minimum longer than any sound flac stereo", pattern, 7.5, 2, "flac", "2.5", "0.00"},
+    {"quiet tone near the threshold wav stereo", pattern, 7.5, 2, "wav", "0.01", "0.00", 0.009},
+    {"quiet tone near the threshold flac mono", pattern, 7.5, 1, "flac", "0.01", "0.00", 0.0158},
+    {"24-bit wav stereo at 48 kHz", pattern, 7.5, 2, "wav", "0.01", "0.00", 0.5, 48000,
+     "-c:a pcm_s24le"},
+    {"24-bit flac stereo at 8 kHz", blip, 5, 2, "flac", "0.1", "0.2", 0.5, 8000, "-sample_fmt s32"},
+    {"vbr mp3 mono at 22.05 kHz", blip, 5, 1, "mp3", "0.2", "0.1", 0.5, 22050},
+};
+
+class SameLengthAsReversing : public testing::TestWithParam<EqualCase>
+{
+};
+
+TEST_P(SameLengthAsReversing, BothEndModes)
+{
+    const EqualCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::string wav = dir.filePath("source.wav").toStdString();
+    const std::string input = dir.filePath(QStringLiteral("in.%1").arg(c.container)).toStdString();
+    const QString expr = QStringLiteral("(%1)*%2*sin(2*PI*440*t)").arg(c.tone).arg(c.amplitude);
+    ASSERT_TRUE(test::ffmpeg({"-y", "-f", "lavfi", "-i",
+                              QStringLiteral("aevalsrc=exprs='%1':s=%2:c=%3:d=%4")
+                                  .arg(expr)
+                                  .arg(c.rate)
+                                  .arg(c.channels == 1 ? "mono" : "stereo")
+                                  .arg(c.seconds),
+                              QString::fromStdString(wav)}));
+    QStringList encode = {"-y", "-i", QString::fromStdString(wav)};
+    if (std::string(c.container) == "mp3")
+        encode << "-q:a"
+               << "4"; // VBR
+    encode << QString(c.encoding).split(' ', Qt::SkipEmptyParts);
+    ASSERT_TRUE(test::ffmpeg(encode << QString::fromStdString(input)));
+
+    test::TestHost host;
+    host.settings.d = c.d;
+    host.settings.k = c.k;
+    host.settings.converting = true; // WAV out: lengths counted without a codec's padding
+    host.settings.format = "*.WAV";
+    Tprogress progress;
+    for (const Mode mode : {Mode::end, Mode::beginend}) {
+        SCOPED_TRACE(mode == Mode::end ? "end" : "both ends");
+        host.settings.mode_ = mode;
+        const QString newDir = dir.filePath(QStringLiteral("new%1").arg(int(mode)));
+        const QString oldDir = dir.filePath(QStringLiteral("old%1").arg(int(mode)));
+        QDir().mkpath(newDir);
+        QDir().mkpath(oldDir);
+
+        Tffinfo info;
+        std::string reason;
+        ASSERT_TRUE(getfileinfo(reason, input, info, host.edit)) << reason;
+        info.filename = input;
+
+        host.settings.folder = oldDir.toStdString();
+        const Command old = conversionCommand(info, host, VELMORA_FFMPEG, outputPath(info, host));
+        ASSERT_NE(old.text.find("areverse"), std::string::npos);
+        QStringList oldArgs;
+        for (std::size_t i = 1; i < old.args.size(); ++i)
+            oldArgs << QString::fromStdString(old.args[i]);
+        ASSERT_TRUE(test::ffmpeg(oldArgs)) << old.text;
+
+        host.settings.folder = newDir.toStdString();
+        ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+        EXPECT_EQ(reason, "");
+
+        int oldRate = 0, newRate = 0;
+        const std::int64_t oldFrames = decodedFrames(oldDir.toStdString() + "/in.wav", oldRate);
+        const std::int64_t newFrames = decodedFrames(newDir.toStdString() + "/in.wav", newRate);
+        ASSERT_GE(oldFrames, 0);
+        ASSERT_EQ(oldRate, c.rate);
+        ASSERT_EQ(newRate, c.rate);
+        EXPECT_LE(std::llabs(newFrames - oldFrames), c.rate / 100) // 10 ms
+            << "old " << oldFrames << " frames, new " << newFrames;
+        RecordProperty(mode == Mode::end ? "end_difference_frames" : "both_difference_frames",
+                       static_cast<int>(newFrames - oldFrames));
+    }
+    EXPECT_EQ(test::childProcessCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameLengthAsReversing, testing::ValuesIn(equalCases),
+                         test::caseName<EqualCase>);
+
+// ---- Bad input on real files ------------------------------------------------------------------
+
+class RealEndTrim : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::makePattern(input));
+        host.settings.folder = out.path().toStdString();
+        host.settings.mode_ = Mode::beginend;
+    }
+
+    std::int64_t framesOf(const std::string& path)
+    {
+        int rate = 0;
+        return decodedFrames(path, rate);
+    }
+
+    QTemporaryDir dir, out;
+    const std::string input = dir.filePath("pattern.wav").toStdString();
+    test::TestHost host;
+    Tprogress progress;
+    std::string reason;
+};
+
+TEST_F(RealEndTrim, StatedDurationWrongOrMissingGetsTheSameEnd)
+{
+    const std::string output = out.filePath("pattern.wav").toStdString();
+    std::vector<std::int64_t> lengths;
+    for (const char* duration : {"00:00:07.50", "99:00:00.00", "00:00:01.00", "", "N/A"}) {
+        SCOPED_TRACE(duration);
+        ASSERT_TRUE(singleconvert(reason, Tffinfo{input, duration, "", ""}, host, progress))
+            << reason;
+        lengths.push_back(framesOf(output));
+        fs::remove(output);
+    }
+    EXPECT_NEAR(lengths.front(), 5.5 * 44100, 0.02 * 44100);
+    for (const std::int64_t length : lengths)
+        EXPECT_EQ(length, lengths.front());
+
+    // An MP3 without its index: the probe's duration is an estimate from the first frames.
+    const std::string mp3 = dir.filePath("noindex.mp3").toStdString();
+    ASSERT_TRUE(test::ffmpeg({"-y", "-i", QString::fromStdString(input), "-q:a", "2", "-write_xing",
+                              "0", QString::fromStdString(mp3)}));
+    Tffinfo info;
+    ASSERT_TRUE(getfileinfo(reason, mp3, info, host.edit)) << reason;
+    info.filename = mp3;
+    host.settings.converting = true;
+    const Command old =
+        conversionCommand(info, host, VELMORA_FFMPEG, out.filePath("old.wav").toStdString());
+    QStringList oldArgs;
+    for (std::size_t i = 1; i < old.args.size(); ++i)
+        oldArgs << QString::fromStdString(old.args[i]);
+    ASSERT_TRUE(test::ffmpeg(oldArgs));
+    ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+    EXPECT_EQ(framesOf(out.filePath("noindex.wav").toStdString()),
+              framesOf(out.filePath("old.wav").toStdString()));
+}
+
+TEST_F(RealEndTrim, AllSilenceEndsAsTheReversingFilterDoes)
+{
+    const std::string silent = dir.filePath("silent.wav").toStdString();
+    ASSERT_TRUE(test::makeAudio(silent, "anullsrc=r=44100:cl=stereo", 3));
+    for (const Mode mode : {Mode::end, Mode::beginend}) {
+        host.settings.mode_ = mode;
+        const Tffinfo info{silent, "00:00:03.00", "1411", "1411"};
+        // The reversing filter reports progress at 00:00:00.00 and writes an empty file.
+        const Command old =
+            conversionCommand(info, host, VELMORA_FFMPEG, out.filePath("old.wav").toStdString());
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QString::fromStdString(old.args[0]), [&] {
+            QStringList a;
+            for (std::size_t i = 1; i < old.args.size(); ++i)
+                a << QString::fromStdString(old.args[i]);
+            return a;
+        }());
+        ASSERT_TRUE(process.waitForFinished(-1));
+        const QString said = QString::fromLocal8Bit(process.readAll());
+        ASSERT_TRUE(said.contains("size=") && said.contains("time=00:00:00.00"));
+        ASSERT_EQ(framesOf(out.filePath("old.wav").toStdString()), 0);
+
+        progress.Label1->clear();
+        EXPECT_TRUE(singleconvert(reason, info, host, progress));
+        EXPECT_EQ(reason, "");
+        EXPECT_EQ(framesOf(out.filePath("silent.wav").toStdString()), 0);
+        EXPECT_EQ(progress.Label1->text(), "Process 00:00:00.00 ......");
+    }
+}
+
+// Runs with TMPDIR pointing at a folder of its own, to see that nothing is left there.
+class OwnTemporaryFolder
+{
+public:
+    OwnTemporaryFolder() : previous_(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", folder_.path().toLocal8Bit());
+    }
+    ~OwnTemporaryFolder() { qputenv("TMPDIR", previous_); }
+    int entries() const
+    {
+        return static_cast<int>(
+            QDir(folder_.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                .size());
+    }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray previous_;
+};
+
+TEST_F(RealEndTrim, CancelEndsEitherPassAtOnceAndLeavesNothingTemporary)
+{
+    const std::string longFile = dir.filePath("long.wav").toStdString();
+    ASSERT_TRUE(test::makeAudio(longFile, "sine=frequency=440:sample_rate=44100", 1200));
+    const Tffinfo info{longFile, "00:20:00.00", "", ""};
+    host.settings.converting = true;
+    host.settings.format = "*.MP3";
+    OwnTemporaryFolder temporary;
+
+    // In the analysis: its first progress line.
+    host.stopWhen = [this] { return !progress.Label1->text().isEmpty(); };
+    EXPECT_TRUE(singleconvert(reason, info, host, progress));
+    EXPECT_EQ(reason, "");
+    EXPECT_LE(progress.Gauge1->value(), 30);
+    EXPECT_FALSE(fs::exists(out.filePath("long.mp3").toStdString()));
+    EXPECT_EQ(temporary.entries(), 0);
+    EXPECT_EQ(test::childProcessCount(), 0);
+
+    // In the conversion: once the gauge has passed the analysis's share.
+    progress.Label1->clear();
+    progress.Gauge1->setValue(0);
+    host.stopWhen = [this] { return progress.Gauge1->value() > 30; };
+    EXPECT_TRUE(singleconvert(reason, info, host, progress));
+    EXPECT_LT(progress.Gauge1->value(), 90);
+    EXPECT_EQ(temporary.entries(), 0);
+    EXPECT_EQ(test::childProcessCount(), 0);
+
+    // Before anything: nothing runs.
+    progress.Label1->clear();
+    host.stopWhen = nullptr;
+    host.stop = true;
+    EXPECT_FALSE(singleconvert(reason, info, host, progress));
+    EXPECT_EQ(progress.Label1->text(), "");
+    EXPECT_EQ(temporary.entries(), 0);
+}
+
+// ---- Passes of the fake encoder: the gauge and failures -----------------------------------------
+
+std::string progressLine(const std::string& clock)
+{
+    return "err size=     256kB time=" + clock +
+           " bitrate=1405.5kbits/s speed= 125x    \\r\ndrain\n";
+}
+
+// 2 s of tone and 1 s of silence, 8 kHz mono float WAV, as the analysis writes it.
+std::string makeAnalysisWav(const QTemporaryDir& dir)
+{
+    const std::string path = dir.filePath("scan.wav").toStdString();
+    const bool made = test::ffmpeg(
+        {"-y", "-f", "lavfi", "-i", "aevalsrc=exprs='lt(t,2)*0.5*sin(2*PI*440*t)':s=8000:d=3",
+         "-c:a", "pcm_f32le", "-map_metadata", "-1", QString::fromStdString(path)});
+    return made ? path : std::string();
+}
+
+TEST(FakeEndTrim, GaugeAndClockMoveThroughBothPasses)
+{
+    test::FakeEncoder fake("");
+    QTemporaryDir dir;
+    const std::string wav = makeAnalysisWav(dir);
+    ASSERT_FALSE(wav.empty());
+    const std::string bytes = test::readFile(wav);
+    WavFloatStream stream("0.01", "0.00");
+    stream.append(bytes.data(), bytes.size());
+    const EndCut cut{*stream.finish(), 8000};
+    ASSERT_NEAR(static_cast<double>(cutSeconds(cut)), 2.0, 0.05);
+
+    fake.setScriptFor(1, "copytolast " + wav + "\n" + progressLine("00:00:50.00") +
+                             progressLine("00:01:40.00") + progressLine("00:03:20.00"));
+    fake.setScriptFor(2, "output x\n" + progressLine("00:00:00.50") + progressLine("00:00:01.00") +
+                             progressLine("00:00:01.50") + progressLine("00:00:02.00"));
+
+    test::TestHost host;
+    host.settings.folder = fake.file("");
+    host.settings.mode_ = Mode::end;
+    Tprogress progress;
+    progress.Gauge1->setValue(0);
+    std::vector<int> gauges;
+    std::vector<QString> labels;
+    host.stopWhen = [&] {
+        if (gauges.empty() || gauges.back() != progress.Gauge1->value())
+            gauges.push_back(progress.Gauge1->value());
+        if (labels.empty() || labels.back() != progress.Label1->text())
+            labels.push_back(progress.Label1->text());
+        return false;
+    };
+    std::string reason = "keep";
+    EXPECT_TRUE(
+        singleconvert(reason, Tffinfo{fake.file("in.wav"), "00:03:20.00", "", ""}, host, progress));
+    EXPECT_EQ(reason, "keep");
+    EXPECT_EQ(fake.starts(), 2);
+
+    std::vector<int> expected = {0, 8, 15, 30};
+    for (const double at : {0.5, 1.0, 1.5, 2.0}) {
+        const int g = gaugePosition(conversionGaugeSeconds(at, cutSeconds(cut), 200), 200, 0, 1);
+        if (g != expected.back())
+            expected.push_back(g);
+    }
+    EXPECT_EQ(gauges, expected);
+    EXPECT_GE(gauges.size(), 7u);
+    EXPECT_EQ(labels.back(), "Process 00:00:02.00 ......");
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Process 00:01:40.00 ......"), labels.end());
+}
+
+struct PassCase {
+    const char* name;
+    std::string analysis;   // script of the first run
+    std::string conversion; // script of the second
+    bool result;
+    std::string reason; // "keep" when untouched
+    int starts;
+};
+
+const std::string failing = "err Conversion failed!\\n\nexit 1\n";
+
+class FailingPasses : public testing::TestWithParam<PassCase>
+{
+};
+
+TEST_P(FailingPasses, ResultReasonAndRuns)
+{
+    const PassCase& c = GetParam();
+    test::FakeEncoder fake("");
+    QTemporaryDir dir;
+    const std::string wav = makeAnalysisWav(dir);
+    ASSERT_FALSE(wav.empty());
+    const std::string garbage = dir.filePath("garbage").toStdString();
+    std::ofstream(garbage) << "not a wave at all";
+    auto fill = [&](std::string script) {
+        for (const auto& [key, value] : {std::pair{"WAV", wav}, std::pair{"GARBAGE", garbage}})
+            for (auto at = script.find(key); at != std::string::npos; at = script.find(key))
+                script.replace(at, std::string(key).size(), value);
+        return script;
+    };
+    fake.setScriptFor(1, fill(c.analysis));
+    fake.setScriptFor(2, fill(c.conversion));
+
+    OwnTemporaryFolder temporary;
+    test::TestHost host;
+    host.settings.folder = fake.file("out");
+    QDir().mkpath(QString::fromStdString(host.settings.folder));
+    host.settings.mode_ = Mode::beginend;
+    Tprogress progress;
+    std::string reason = "keep";
+    EXPECT_EQ(
+        singleconvert(reason, Tffinfo{fake.file("in.wav"), "00:00:03.00", "", ""}, host, progress),
+        c.result);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(fake.starts(), c.starts);
+    EXPECT_EQ(temporary.entries(), 0);
+    EXPECT_EQ(test::childProcessCount(), 0);
+    // Only a conversion that succeeded leaves its output, and nothing else is in the folder.
+    EXPECT_EQ(fs::exists(host.settings.folder + "/in.wav"), c.result);
+    EXPECT_EQ(std::distance(fs::directory_iterator(host.settings.folder), fs::directory_iterator()),
+              c.result ? 1 : 0);
+}
+
+const std::string good = "copytolast WAV\n" + progressLine("00:00:03.00");
+
+const std::vector<PassCase> passCases = {
+    {"analysis fails with a text", progressLine("00:00:01.00") + failing, "", false,
+     "Conversion failed", 1},
+    {"analysis ends with status 1", "exit 1\n", "", false, "Conversion failed", 1},
+    {"analysis cannot open the input", "err in.wav: No such file or directory\\n\nexit 1\n", "",
+     false, "No such file", 1},
+    {"analysis killed by a signal", progressLine("00:00:01.00") + "err \nexit 137\n", "", false,
+     "Conversion failed", 1},
+    {"analysis writes no wave", "copytolast GARBAGE\n" + progressLine("00:00:03.00"), "", false,
+     "Conversion failed", 1},
+    {"analysis writes nothing", progressLine("00:00:03.00"), "", false, "Conversion failed", 1},
+    {"analysis reports no progress", "copytolast WAV\n", "", false, "keep", 1},
+    {"conversion fails with a text", good, failing, false, "Conversion failed", 2},
+    {"conversion ends with status 1", good, progressLine("00:00:01.00") + "exit 1\n", false,
+     "Conversion failed", 2},
+    {"conversion reports no progress", good, "", false, "keep", 2},
+    {"both succeed", good, "output x\n" + progressLine("00:00:02.00"), true, "keep", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingPasses, testing::ValuesIn(passCases),
+                         test::caseName<PassCase>);
+
+TEST(FakeEndTrim, MissingEncoderGivesCode2BeforeAnyPass)
+{
+    QTemporaryDir windows;
+    test::WindirOverride windir(windows.path().toStdString());
+    test::TestHost host;
+    host.settings.mode_ = Mode::end;
+    host.settings.folder = windows.path().toStdString();
+    Tprogress progress;
+    std::string reason;
+    EXPECT_FALSE(
+        singleconvert(reason, Tffinfo{"/nonexistent.wav", "00:00:01.00", "", ""}, host, progress));
+    EXPECT_EQ(reason, "singleconvert_2");
+}
+
+} // namespace
+} // namespace velmora
