@@ -320,7 +320,12 @@ Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
 
     command.args = {clientpath, "-i", ffinfo.filename, "-y"};
     command.text = clientpath + " -i \"" + ffinfo.filename + "\" -y ";
-    option("-af", endCut ? endCutFilter(settings, *endCut) : audioFilter(settings));
+    std::string filter = endCut ? endCutFilter(settings, *endCut) : audioFilter(settings);
+    // Resampled at the end of the chain: left to the encoder's needs, the rate would change at the
+    // chain's start, and a cut counted in the source's samples would land elsewhere.
+    if (rate > 0)
+        filter += ",aresample=" + std::to_string(rate);
+    option("-af", filter);
     if (takesQualityZero(extension))
         option("-q:a", "0");
     if (!ffinfo.abitrate.empty())
@@ -345,8 +350,6 @@ Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
         option("-c:a", codec);
     if (const std::string format = flacSampleFormat(extension, depth); !format.empty())
         option("-sample_fmt", format);
-    if (rate > 0)
-        option("-ar", std::to_string(rate));
     if (channels > 0)
         option("-ac", std::to_string(channels));
     command.args.push_back(outputPath);

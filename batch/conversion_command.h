@@ -63,7 +63,8 @@ std::string pcmCodec(std::string_view extension, Depth depth);
 // choice after the filters is 24 bit); empty otherwise.
 std::string flacSampleFormat(std::string_view extension, Depth depth);
 
-// The sample rate to ask for when the output's encoder cannot take the source's: the nearest
+// The sample rate to resample to, at the end of the filter chain, when the output's encoder cannot
+// take the source's: the nearest
 // rate that it can take (the higher one of two as near). 0 when the source's rate is kept or
 // unknown. `withBitrate` says whether an audio bitrate is passed: Vorbis manages a bitrate only
 // from 8 to 48 kHz.

@@ -431,7 +431,8 @@ struct CommandRow {
     const char* output;
     std::vector<std::string> tail; // the options after -map_metadata 0:g, before the output
     bool qualityZero;
-    const char* bitrate; // the -b:a value, nullptr when none
+    const char* bitrate;            // the -b:a value, nullptr when none
+    const char* resample = nullptr; // the rate resampled to at the chain's end
 };
 
 Tffinfo described(const std::string& codec, const std::string& format, int rate, int channels,
@@ -445,6 +446,17 @@ Tffinfo described(const std::string& codec, const std::string& format, int rate,
     info.channels = channels;
     info.coverstream = cover;
     return info;
+}
+
+TEST(ConversionCommand, AResampleComesAfterAnEndCutCountedInTheSourcesSamples)
+{
+    JobValues s;
+    s.mode_ = Mode::end;
+    const Tffinfo info = described("pcm_s24le", "s32 (24 bit)", 96000, 2, "4608");
+    EXPECT_EQ(conversionCommand(info, s, client, "/o/x.wma", EndCut{240000, 96000}).args.at(5),
+              "atrim=end_sample=240000,aresample=48000");
+    EXPECT_EQ(conversionCommand(info, s, client, "/o/x.wav", EndCut{240000, 96000}).args.at(5),
+              "atrim=end_sample=240000");
 }
 
 TEST(ConversionCommand, StreamsCodecRateAndChannelsFollowTheOutputFormat)
@@ -507,9 +519,10 @@ TEST(ConversionCommand, StreamsCodecRateAndChannelsFollowTheOutputFormat)
         {"96 kHz to wma",
          described("pcm_s24le", "s32 (24 bit)", 96000, 2, "4608"),
          "/o/x.wma",
-         {"-vn", "-ar", "48000"},
+         {"-vn"},
          true,
-         "4608k"},
+         "4608k",
+         "48000"},
         {"5.1 to wma",
          described("flac", "s32 (24 bit)", 48000, 6, ""),
          "/o/x.wma",
@@ -519,15 +532,17 @@ TEST(ConversionCommand, StreamsCodecRateAndChannelsFollowTheOutputFormat)
         {"96 kHz wav to ogg",
          described("pcm_s24le", "s32 (24 bit)", 96000, 2, "4608"),
          "/o/x.ogg",
-         {"-vn", "-ar", "48000"},
+         {"-vn"},
          false,
-         "500k"},
+         "500k",
+         "48000"},
         {"8 kHz mono to mp2",
          described("pcm_s16le", "s16", 8000, 1, "128"),
          "/o/x.mp2",
-         {"-vn", "-ar", "16000"},
+         {"-vn"},
          true,
-         "128k"},
+         "128k",
+         "16000"},
         {"5.1 flac to ra",
          described("flac", "s32 (24 bit)", 48000, 6, ""),
          "/o/x.ra",
@@ -540,7 +555,9 @@ TEST(ConversionCommand, StreamsCodecRateAndChannelsFollowTheOutputFormat)
     for (const CommandRow& r : rows) {
         SCOPED_TRACE(r.name);
         const Command c = conversionCommand(r.info, s, client, r.output);
-        std::vector<std::string> expected = {client, "-i", "/in/x", "-y", "-af", audioFilter(s)};
+        const std::string filter =
+            audioFilter(s) + (r.resample ? std::string(",aresample=") + r.resample : "");
+        std::vector<std::string> expected = {client, "-i", "/in/x", "-y", "-af", filter};
         if (r.qualityZero)
             expected = plus(expected, {"-q:a", "0"});
         if (r.bitrate)

@@ -286,7 +286,7 @@ TEST(EndCommands, TextsOfTheCutAndTheAnalysis)
     EXPECT_EQ(analysis.args.back(), "/tmp/x/end-scan.wav");
     EXPECT_EQ(conversionCommand(info, s, "/w/client.exe", "/o/a b.mp3", EndCut{99, 8000}).text,
               "/w/client.exe -i \"/in/a b.mp3\" -y  -af atrim=end_sample=99 -q:a 0 -b:a 128k -b "
-              "128k -map_metadata 0:g \"/o/a b.mp3\"");
+              "128k -map_metadata 0:g -vn \"/o/a b.mp3\"");
 
     s.mode_ = Mode::beginend;
     const std::string begin = "silenceremove=start_periods=1:start_duration=0.5:start_threshold="
