@@ -2,6 +2,7 @@
 
 #include "batch/batch_host.h"
 #include "batch/conversion_command.h"
+#include "batch/conversion_watch.h"
 #include "batch/encoder_error.h"
 #include "batch/p_progress.h"
 #include "batch/progress_line.h"
@@ -396,41 +397,15 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] { drain(8u << 20); });
 
     const double total = totalDuration(ffinfo.duration);
-    std::string previous;
-    OutputTail tail;
-    bool stopped = false, ended = false, exitOk = false;
-
+    bool ended = false, exitOk = false;
+    ConversionWatch watch(host, progress, total, progressed, [total](long double position) {
+        return analysisGaugeSeconds(position, total);
+    });
     RunHooks hooks;
     // Should the program die meanwhile, its watchdog takes the pipe away (the empty folder stays,
     // in the system's temporary folder).
     hooks.orphanFile = sink;
-    hooks.start = [&previous] { previous.clear(); };
-    hooks.stop = [&](bool& stoppedResult) {
-        stoppedResult = progressed;
-        stopped = host.stopflag();
-        return stopped;
-    };
-    hooks.chunk = [&](const std::string& chunk, RunState& state) {
-        tail.add(chunk);
-        const std::string failure = failureText(previous, chunk);
-        if (!failure.empty()) {
-            state.code = failure;
-            state.result = progressed = false;
-            state.endRun = true;
-            return;
-        }
-        if (isProgressChunk(chunk)) {
-            const Clock clock = splitClock(clockTextOf(chunk));
-            if (const auto position = clockSeconds(clock)) {
-                progress.Gauge1->setValue(gaugePosition(analysisGaugeSeconds(*position, total),
-                                                        total, progress.fileindex, host.rowCount(),
-                                                        progress.Gauge1->maximum()));
-                progress.Label1->setText(QString::fromLocal8Bit(progressLabel(clock)));
-                state.result = progressed = true;
-            }
-        }
-        previous = chunk;
-    };
+    watch.attach(hooks);
     hooks.end = [&](RunState& state) {
         ended = true;
         exitOk = state.normalExit && state.exitCode == 0;
@@ -439,14 +414,14 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
 
     const bool run =
         runclient(endAnalysisCommand(ffinfo, host, clientpath(), sink), hooks, codes, reason);
-    if (stopped) {
+    if (watch.stopped()) {
         result = run;
         return std::nullopt;
     }
     // Every way on from here that finds no end is a failure: the encoder's reason goes with it.
     const auto failed = [&] {
         if (detail != nullptr)
-            *detail = errorLine(tail.text());
+            *detail = errorLine(watch.tail().text());
         return std::nullopt;
     };
     if (!ended) { // a failure text or a failure point; the reason is set

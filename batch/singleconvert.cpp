@@ -2,16 +2,14 @@
 
 #include "batch/batch_host.h"
 #include "batch/conversion_command.h"
+#include "batch/conversion_watch.h"
 #include "batch/encoder_error.h"
 #include "batch/end_trim.h"
 #include "batch/output_files.h"
-#include "batch/p_progress.h"
 #include "batch/progress_line.h"
 #include "encoder/clientpath.h"
 #include "encoder/runclient.h"
 
-#include <QLabel>
-#include <QProgressBar>
 
 #include <cstring>
 #include <sys/stat.h>
@@ -84,40 +82,10 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
     const TemporaryOutput temporary(temporaryOutputPath(output));
     const Command command = conversionCommand(ffinfo, host, clientpath(), temporary.path(), endCut);
 
-    std::string previous;
-    OutputTail tail;
-    bool stopped = false;
-
+    ConversionWatch watch(host, progress, total, progressed, gaugeSeconds);
     RunHooks hooks;
     hooks.orphanFile = temporary.path();
-    hooks.start = [&previous] { previous.clear(); };
-    hooks.stop = [&](bool& result) {
-        result = progressed;
-        stopped = host.stopflag();
-        return stopped;
-    };
-    hooks.chunk = [&](const std::string& chunk, RunState& state) {
-        tail.add(chunk);
-        const std::string failure = failureText(previous, chunk);
-        if (!failure.empty()) {
-            state.code = failure;
-            state.result = progressed = false;
-            state.endRun = true;
-            return;
-        }
-        if (isProgressChunk(chunk)) {
-            const Clock clock = splitClock(clockTextOf(chunk));
-            // A line cut at the chunk's end, or a position of N/A, moves nothing.
-            if (const auto position = clockSeconds(clock)) {
-                progress.Gauge1->setValue(gaugePosition(gaugeSeconds(*position), total,
-                                                        progress.fileindex, host.rowCount(),
-                                                        progress.Gauge1->maximum()));
-                progress.Label1->setText(QString::fromLocal8Bit(progressLabel(clock)));
-                state.result = progressed = true;
-            }
-        }
-        previous = chunk;
-    };
+    watch.attach(hooks);
     hooks.end = [](RunState& state) {
         // An encoder killed from outside may have reported progress before its output was
         // complete.
@@ -131,11 +99,11 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
         command, hooks,
         RunCodes{"singleconvert_1", "singleconvert_2", "singleconvert_3", "singleconvert_4"},
         reason);
-    if (stopped)
+    if (watch.stopped())
         return converted; // the unfinished output goes with the temporary name
     if (!converted) {
         if (detail != nullptr)
-            *detail = withOutputName(errorLine(tail.text()), temporary.path(), output);
+            *detail = withOutputName(errorLine(watch.tail().text()), temporary.path(), output);
         return false;
     }
     if (!isRegularFile(temporary.path())) {

@@ -3,13 +3,13 @@
 // reversing filter on a shorter recording, for comparison per hour of audio:
 //   bench_end_trim [hours, 10] [hours for the reversing filter, 1]
 // The recording is 44.1 kHz stereo MP3 at 64 kb/s: 30 s of silence, a tone, 60 s of silence.
-#include "batch/batch_host.h"
 #include "batch/conversion_command.h"
 #include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
 #include "batch/p_progress.h"
 #include "batch/singleconvert.h"
 #include "bench/direct_run.h"
+#include "tests/support/test_host.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,30 +28,6 @@ namespace
 {
 
 using namespace velmora;
-
-class Host final : public BatchHost
-{
-public:
-    JobValues settings;
-    QLineEdit edit;
-
-    Mode mode() const override { return settings.mode(); }
-    std::string ed_2option() const override { return settings.ed_2option(); }
-    std::string ed_5option() const override { return settings.ed_5option(); }
-    std::string ed_beginsec() const override { return settings.ed_beginsec(); }
-    std::string ed_endsec() const override { return settings.ed_endsec(); }
-    std::string ed_beginsec2() const override { return settings.ed_beginsec2(); }
-    std::string ed_endsec2() const override { return settings.ed_endsec2(); }
-    bool formatConverting() const override { return settings.formatConverting(); }
-    std::string audioFormat() const override { return settings.audioFormat(); }
-    std::string outputfolder() const override { return settings.outputfolder(); }
-    int rowCount() const override { return 1; }
-    std::string rowText(int) const override { return {}; }
-    QLineEdit& edit1() override { return edit; }
-    bool stopflag() const override { return false; }
-    void setStopflag(bool) override {}
-    void enableEndTimer() override {}
-};
 
 const char* ffmpeg = "/usr/bin/ffmpeg";
 
@@ -123,7 +99,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    Host host;
+    test::TestHost host;
     host.settings.mode_ = Mode::beginend;
     host.settings.folder = dir.filePath("out").toStdString();
     Tprogress progress;

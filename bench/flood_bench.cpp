@@ -1,11 +1,11 @@
 // An encoder that prints as fast as it can (`yes` on its error stream) through the conversion for
 // a while, then Cancel: the program's memory above its idle size, and how much output it took.
 // bench_flood [seconds]
-#include "batch/batch_host.h"
 #include "batch/ffinfo.h"
 #include "batch/p_progress.h"
 #include "batch/singleconvert.h"
 #include "encoder/runclient.h"
+#include "tests/support/test_host.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,29 +34,6 @@ long statusKb(const std::string& key)
     return -1;
 }
 
-struct Host final : velmora::BatchHost {
-    QLineEdit edit;
-    bool stop = false;
-    std::string folder;
-
-    velmora::Mode mode() const override { return velmora::Mode::all; }
-    std::string ed_2option() const override { return "0.01"; }
-    std::string ed_5option() const override { return "0.00"; }
-    std::string ed_beginsec() const override { return "1.000"; }
-    std::string ed_endsec() const override { return "1.000"; }
-    std::string ed_beginsec2() const override { return "1.000"; }
-    std::string ed_endsec2() const override { return "1.000"; }
-    bool formatConverting() const override { return false; }
-    std::string audioFormat() const override { return "*.WAV"; }
-    std::string outputfolder() const override { return folder; }
-    int rowCount() const override { return 1; }
-    std::string rowText(int) const override { return "in.wav"; }
-    QLineEdit& edit1() override { return edit; }
-    bool stopflag() const override { return stop; }
-    void setStopflag(bool value) override { stop = value; }
-    void enableEndTimer() override {}
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -77,8 +54,8 @@ int main(int argc, char* argv[])
     QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("WINDIR", windows.path().toLocal8Bit());
 
-    Host host;
-    host.folder = windows.path().toStdString();
+    velmora::test::TestHost host;
+    host.settings.folder = windows.path().toStdString();
     velmora::Tprogress progress;
     QTimer::singleShot(seconds * 1000, [&host] { host.stop = true; });
 

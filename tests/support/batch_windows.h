@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,11 @@ template <typename Main = Tmain> struct Windows {
         dialogs.folderAnswers.push_back(QString::fromStdString(out));
         main.BitBtn1Click();
         EXPECT_FALSE(progress.isVisible());
-        QTest::qWait(50); // Timer_endmsg fires 2 ms after the dialog has gone
+        // Timer_endmsg fires 2 ms after the dialog has gone, when the batch enabled it; on a busy
+        // machine that can take longer than any fixed pause.
+        for (int waited = 0; main.Timer_endmsg->isActive() && waited < 10000; waited += 5)
+            QTest::qWait(5);
+        QTest::qWait(5);
     }
 
     int count(const QString& text) const

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "batch/encoder_error.h"
+
+#include <functional>
+#include <string>
+
+namespace velmora
+{
+
+class BatchHost;
+class Tprogress;
+struct RunHooks;
+
+// How a conversion's encoder run is watched: a failure text ends it, a progress line moves the
+// progress dialog's gauge and clock, Cancel (stopflag) stops it, and the end of the output is kept
+// for the reason line. The conversion and the end trim's analysis run both watch their encoder so.
+class ConversionWatch
+{
+public:
+    // Where a position of this run falls on the file's own time line, for the gauge.
+    using GaugeSeconds = std::function<long double(long double position)>;
+
+    // `progressed` is set once a progress line was handled, and is what a stopped run returns.
+    ConversionWatch(BatchHost& host, Tprogress& progress, double total, bool& progressed,
+                    GaugeSeconds gaugeSeconds);
+
+    // Fills the run's start, stop and chunk hooks; the watch must outlive the run.
+    void attach(RunHooks& hooks);
+
+    bool stopped() const { return stopped_; }
+    const OutputTail& tail() const { return tail_; }
+
+private:
+    BatchHost& host_;
+    Tprogress& progress_;
+    double total_;
+    bool& progressed_;
+    GaugeSeconds gaugeSeconds_;
+    std::string previous_;
+    OutputTail tail_;
+    bool stopped_ = false;
+};
+
+} // namespace velmora
