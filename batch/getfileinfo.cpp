@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <limits>
 
 namespace velmora
@@ -24,13 +25,16 @@ bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, 
     // reads the field meanwhile, and writing it for every chunk would cost the square of the
     // text's length (a long lyrics tag took seconds).
     std::string collected;
+    OutputTail tail; // for the reason line, whatever the limit left out
     bool started = false;
 
     RunHooks hooks;
     hooks.start = [&] {
         // A QLineEdit cuts its text at 32767 characters unless told otherwise.
         edit1.setMaxLength(std::numeric_limits<int>::max());
-        edit1.clear();
+        // Not clear(): that records every removed character for undo, tens of megabytes after a
+        // long description.
+        edit1.setText(QString());
         started = true;
     };
     if (stopRequested) {
@@ -42,14 +46,18 @@ bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, 
     // Every chunk goes in untouched: ffmpeg writes its description in small pieces ("Duration: "
     // and the time are separate writes), so trimming or skipping chunks would depend on where the
     // pipe happens to split the text.
-    hooks.chunk = [&](const std::string& chunk, RunState&) { collected += chunk; };
+    hooks.chunk = [&](const std::string& chunk, RunState&) {
+        tail.add(chunk);
+        if (collected.size() < probeDescriptionLimit)
+            collected.append(chunk, 0, probeDescriptionLimit - collected.size());
+    };
     hooks.end = [&](RunState& state) {
         state.result = parseDescription(collected, ffinfo);
         parseStreams(collected, ffinfo);
         if (!state.result) {
             state.code = noDurationReason;
             if (detail != nullptr)
-                *detail = errorLine(collected);
+                *detail = errorLine(tail.text());
         }
     };
 
@@ -62,7 +70,9 @@ bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, 
         ~ShowCollected()
         {
             if (started)
-                edit1.setText(QString::fromLocal8Bit(collected));
+                edit1.setText(QString::fromLocal8Bit(
+                    collected.data(),
+                    static_cast<qsizetype>(std::min(collected.size(), edit1Limit))));
         }
     } show{started, collected, edit1};
 

@@ -3,6 +3,7 @@
 #include "batch/ffinfo.h"
 #include "encoder/command.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,15 @@ class QLineEdit;
 
 namespace velmora
 {
+
+// The most of a description that the probe keeps and parses. Real descriptions stay far below it
+// (a 1 MB lyrics tag makes 1.4 MB); an encoder that never stops talking would otherwise fill
+// memory.
+inline constexpr std::size_t probeDescriptionLimit = 8u << 20;
+
+// The most of it that edit1 shows. A line edit lays out its whole text, about 40 bytes for every
+// character, so a longer text would cost more memory than the rest of the program.
+inline constexpr std::size_t edit1Limit = 1u << 20;
 
 // The description invocation: the encoder, "-i" and the file.
 Command probeCommand(const std::string& clientpath, const std::string& path);

@@ -1,7 +1,9 @@
-// An encoder that prints as fast as it can (`yes` on its error stream) through the conversion for
-// a while, then Cancel: the program's memory above its idle size, and how much output it took.
+// An encoder that prints as fast as it can (`yes` on its error stream) through the probe and then
+// the conversion, each for a while and then Cancel: the program's memory above its idle size, and
+// how much output it took.
 // bench_flood [seconds]
 #include "batch/ffinfo.h"
+#include "batch/getfileinfo.h"
 #include "batch/p_progress.h"
 #include "batch/singleconvert.h"
 #include "encoder/runclient.h"
@@ -57,20 +59,32 @@ int main(int argc, char* argv[])
     velmora::test::TestHost host;
     host.settings.folder = windows.path().toStdString();
     velmora::Tprogress progress;
-    QTimer::singleShot(seconds * 1000, [&host] { host.stop = true; });
-
     const long idle = statusKb("VmRSS");
     QElapsedTimer clock;
-    clock.start();
     std::string reason;
+
+    // A batch meets the flood in its probe first, which collects the description.
+    QTimer::singleShot(seconds * 1000, [&host] { host.stop = true; });
+    clock.start();
+    velmora::Tffinfo info;
+    velmora::getfileinfo(reason, "in.wav", info, host.edit, [&host] { return host.stop; });
+    const long afterProbe = statusKb("VmHWM");
+    std::printf("probe: a flood of `yes` on the encoder's error stream for %.1f s, then Cancel\n",
+                clock.elapsed() / 1000.0);
+    std::printf("  program memory: idle %.1f MB, peak %.1f MB, growth %.1f MB (target at most "
+                "64 MB)\n",
+                idle / 1024.0, afterProbe / 1024.0, (afterProbe - idle) / 1024.0);
+
+    host.stop = false;
+    host.edit.setText(QString());
+    QTimer::singleShot(seconds * 1000, [&host] { host.stop = true; });
+    clock.restart();
     velmora::singleconvert(reason, velmora::Tffinfo{"in.wav", "00:00:10.00", "", ""}, host,
                            progress);
-    const double elapsed = clock.elapsed() / 1000.0;
     const long peak = statusKb("VmHWM");
-    std::printf("flood of `yes` on the encoder's error stream for %.1f s, then Cancel\n", elapsed);
-    std::printf(
-        "program memory: idle %.1f MB, peak %.1f MB, growth %.1f MB (target at most 64 MB)\n",
-        idle / 1024.0, peak / 1024.0, (peak - idle) / 1024.0);
+    std::printf("conversion: the same for %.1f s, then Cancel\n", clock.elapsed() / 1000.0);
+    std::printf("  program memory: peak %.1f MB, growth %.1f MB over idle\n", peak / 1024.0,
+                (peak - idle) / 1024.0);
 
     // The same flood through the captured run alone, counting what it took from the pipe.
     long long bytes = 0;

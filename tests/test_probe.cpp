@@ -288,6 +288,31 @@ TEST(ProbeRun, KeepsTextBeyondQLineEditsDefaultLimit)
     EXPECT_EQ(info.duration, "01:00:00.00");
 }
 
+TEST(ProbeRun, AnEndlessDescriptionIsKeptWithinItsLimits)
+{
+    // 2 MB of metadata, the duration, then far more than the probe keeps: the duration is still
+    // found, edit1 shows the first part, and the reason line still sees the very end.
+    test::FakeEncoder fake("repeat 200000 0123456789\nout \\n  Duration: 01:00:00.00, bitrate: 1 "
+                           "kb/s\\n\nrepeat 1000000 0123456789\n");
+    QLineEdit edit1;
+    edit1.setText("an earlier description");
+    Tffinfo info;
+    std::string reason;
+    ASSERT_TRUE(getfileinfo(reason, fake.file("in.mp3"), info, edit1)) << reason;
+    EXPECT_EQ(info.duration, "01:00:00.00");
+    EXPECT_EQ(static_cast<std::size_t>(edit1.text().size()), edit1Limit);
+    EXPECT_TRUE(edit1.text().startsWith("0123456789"));
+    EXPECT_FALSE(edit1.isUndoAvailable()) << "the earlier text was kept for undo";
+
+    // The same flood without a duration: the encoder's own reason comes from the end.
+    fake.setScript("repeat 1000000 0123456789\nerr \\nin.mp3: Permission denied\\n\nexit 1\n");
+    std::string detail;
+    Tffinfo empty;
+    EXPECT_FALSE(getfileinfo(reason, fake.file("in.mp3"), empty, edit1, {}, &detail));
+    EXPECT_EQ(reason, "No duration!");
+    EXPECT_EQ(detail, "in.mp3: Permission denied");
+}
+
 TEST(ProbeRun, FailsWithNoDurationAndEmptiesTheFieldFirst)
 {
     test::FakeEncoder fake("err x.mp3: Invalid data found when processing input\\n\nexit 1\n");
