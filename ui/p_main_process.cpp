@@ -41,7 +41,8 @@ void Tmain::buildPanel12()
     hidden.setColor(QPalette::Base, hidden.color(QPalette::Window));
     hidden.setColor(QPalette::Text, hidden.color(QPalette::Window));
     edit1Field->setPalette(hidden);
-    // The probe's whole description goes in here; the default limit would cut it.
+    // The probe's description goes in here, up to the probe's own limit of 1 MB; the field's
+    // default limit would cut it far sooner.
     edit1Field->setMaxLength(std::numeric_limits<int>::max());
     // Only the probe writes here.
     edit1Field->setAcceptDrops(false);
