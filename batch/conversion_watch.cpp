@@ -1,19 +1,15 @@
 #include "batch/conversion_watch.h"
 
-#include "batch/batch_host.h"
-#include "batch/p_progress.h"
+#include "batch/file_progress.h"
 #include "batch/progress_line.h"
 #include "encoder/runclient.h"
-
-#include <QLabel>
-#include <QProgressBar>
 
 namespace velmora
 {
 
-ConversionWatch::ConversionWatch(BatchHost& host, Tprogress& progress, double total,
-                                 bool& progressed, GaugeSeconds gaugeSeconds)
-    : host_(host), progress_(progress), total_(total), progressed_(progressed),
+ConversionWatch::ConversionWatch(FileProgress& report, double total, bool& progressed,
+                                 GaugeSeconds gaugeSeconds)
+    : report_(report), total_(total), progressed_(progressed),
       gaugeSeconds_(std::move(gaugeSeconds))
 {
 }
@@ -23,7 +19,7 @@ void ConversionWatch::attach(RunHooks& hooks)
     hooks.start = [this] { previous_.clear(); };
     hooks.stop = [this](bool& result) {
         result = progressed_;
-        stopped_ = host_.stopflag();
+        stopped_ = report_.stopRequested();
         return stopped_;
     };
     hooks.chunk = [this](const std::string& chunk, RunState& state) {
@@ -39,10 +35,7 @@ void ConversionWatch::attach(RunHooks& hooks)
             const Clock clock = splitClock(clockTextOf(chunk));
             // A line cut at the chunk's end, or a position of N/A, moves nothing.
             if (const auto position = clockSeconds(clock)) {
-                progress_.Gauge1->setValue(gaugePosition(gaugeSeconds_(*position), total_,
-                                                         progress_.fileindex, host_.rowCount(),
-                                                         progress_.Gauge1->maximum()));
-                progress_.Label1->setText(QString::fromLocal8Bit(progressLabel(clock)));
+                report_.progress(gaugeSeconds_(*position), total_, progressLabel(clock));
                 state.result = progressed_ = true;
             }
         }

@@ -8,12 +8,11 @@
 namespace velmora
 {
 
-class BatchHost;
-class Tprogress;
+class FileProgress;
 struct RunHooks;
 
-// How a conversion's encoder run is watched: a failure text ends it, a progress line moves the
-// progress dialog's gauge and clock, Cancel (stopflag) stops it, and the end of the output is kept
+// How a conversion's encoder run is watched: a failure text ends it, a progress line is reported
+// with the file's position and clock, Cancel stops it, and the end of the output is kept
 // for the reason line. The conversion and the end trim's analysis run both watch their encoder so.
 class ConversionWatch
 {
@@ -22,7 +21,7 @@ public:
     using GaugeSeconds = std::function<long double(long double position)>;
 
     // `progressed` is set once a progress line was handled, and is what a stopped run returns.
-    ConversionWatch(BatchHost& host, Tprogress& progress, double total, bool& progressed,
+    ConversionWatch(FileProgress& report, double total, bool& progressed,
                     GaugeSeconds gaugeSeconds);
 
     // Fills the run's start, stop and chunk hooks; the watch must outlive the run.
@@ -32,8 +31,7 @@ public:
     const OutputTail& tail() const { return tail_; }
 
 private:
-    BatchHost& host_;
-    Tprogress& progress_;
+    FileProgress& report_;
     double total_;
     bool& progressed_;
     GaugeSeconds gaugeSeconds_;

@@ -1,16 +1,13 @@
 #include "batch/end_trim.h"
 
-#include "batch/batch_host.h"
 #include "batch/conversion_command.h"
 #include "batch/conversion_watch.h"
 #include "batch/encoder_error.h"
-#include "batch/p_progress.h"
+#include "batch/file_progress.h"
 #include "batch/progress_line.h"
 #include "encoder/clientpath.h"
 #include "encoder/runclient.h"
 
-#include <QLabel>
-#include <QProgressBar>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 
@@ -350,8 +347,8 @@ long double cutSeconds(const EndCut& cut)
 }
 
 std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progressed,
-                                 const Tffinfo& ffinfo, BatchHost& host, Tprogress& progress,
-                                 std::string* detail)
+                                 const Tffinfo& ffinfo, const JobSettings& settings,
+                                 FileProgress& report, std::string* detail)
 {
     result = progressed = false;
     const RunCodes codes{"singleconvert_1", "singleconvert_2", "singleconvert_3",
@@ -373,7 +370,7 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
     ::fcntl(pipe.fd, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; the default size works too
 #endif
 
-    WavFloatStream stream(host.ed_2option(), host.ed_5option());
+    WavFloatStream stream(settings.ed_2option(), settings.ed_5option());
     std::vector<char> buffer(1 << 20);
     bool readFailed = false;
     // At most `limit` bytes a time, so that the run's passes (and Cancel) keep coming.
@@ -398,7 +395,7 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
 
     const double total = totalDuration(ffinfo.duration);
     bool ended = false, exitOk = false;
-    ConversionWatch watch(host, progress, total, progressed, [total](long double position) {
+    ConversionWatch watch(report, total, progressed, [total](long double position) {
         return analysisGaugeSeconds(position, total);
     });
     RunHooks hooks;
@@ -413,7 +410,7 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
     };
 
     const bool run =
-        runclient(endAnalysisCommand(ffinfo, host, clientpath(), sink), hooks, codes, reason);
+        runclient(endAnalysisCommand(ffinfo, settings, clientpath(), sink), hooks, codes, reason);
     if (watch.stopped()) {
         result = run;
         return std::nullopt;

@@ -22,8 +22,7 @@
 namespace velmora
 {
 
-class BatchHost;
-class Tprogress;
+class FileProgress;
 
 // A duration text as the encoder reads it for silenceremove ("0.01", "2.", "00.5"), in
 // microseconds: digits, optionally "." and digits, of which only the first six count. Nothing for
@@ -150,7 +149,7 @@ long double cutSeconds(const EndCut& cut);
 // reported) and no further pass must run. `progressed` tells whether a progress line was handled.
 // `detail`, when given, receives on a failure the encoder's own error line, as for a conversion.
 std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progressed,
-                                 const Tffinfo& ffinfo, BatchHost& host, Tprogress& progress,
-                                 std::string* detail = nullptr);
+                                 const Tffinfo& ffinfo, const JobSettings& settings,
+                                 FileProgress& report, std::string* detail = nullptr);
 
 } // namespace velmora

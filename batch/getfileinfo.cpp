@@ -1,6 +1,7 @@
 #include "batch/getfileinfo.h"
 
 #include "batch/encoder_error.h"
+#include "batch/file_progress.h"
 #include "batch/probe_text.h"
 #include "encoder/clientpath.h"
 #include "encoder/runclient.h"
@@ -18,23 +19,56 @@ Command probeCommand(const std::string& clientpath, const std::string& path)
     return Command{{clientpath, "-i", path}, clientpath + " -i \"" + path + "\""};
 }
 
+namespace
+{
+
+// edit1 as the place of the description.
+class LineEditDescription final : public DescriptionSink
+{
+public:
+    explicit LineEditDescription(QLineEdit& edit1) : edit1_(edit1) {}
+
+    void begin() override
+    {
+        // A QLineEdit cuts its text at 32767 characters unless told otherwise.
+        edit1_.setMaxLength(std::numeric_limits<int>::max());
+        // Not clear(): that records every removed character for undo, tens of megabytes after a
+        // long description.
+        edit1_.setText(QString());
+    }
+    void show(const std::string& collected) override
+    {
+        edit1_.setText(QString::fromLocal8Bit(collected.data(),
+                                              static_cast<qsizetype>(collected.size())));
+    }
+
+private:
+    QLineEdit& edit1_;
+};
+
+} // namespace
+
 bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, QLineEdit& edit1,
                  std::function<bool()> stopRequested, std::string* detail)
 {
-    // The description is collected as bytes and shown in edit1 once the run is over: nothing
-    // reads the field meanwhile, and writing it for every chunk would cost the square of the
-    // text's length (a long lyrics tag took seconds).
+    LineEditDescription description(edit1);
+    return getfileinfo(reason, path, ffinfo, description, std::move(stopRequested), detail);
+}
+
+bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo,
+                 DescriptionSink& description, std::function<bool()> stopRequested,
+                 std::string* detail)
+{
+    // The description is collected as bytes and shown once the run is over: nothing reads it
+    // meanwhile, and writing a field for every chunk would cost the square of the text's length
+    // (a long lyrics tag took seconds).
     std::string collected;
     OutputTail tail; // for the reason line, whatever the limit left out
     bool started = false;
 
     RunHooks hooks;
     hooks.start = [&] {
-        // A QLineEdit cuts its text at 32767 characters unless told otherwise.
-        edit1.setMaxLength(std::numeric_limits<int>::max());
-        // Not clear(): that records every removed character for undo, tens of megabytes after a
-        // long description.
-        edit1.setText(QString());
+        description.begin();
         started = true;
     };
     if (stopRequested) {
@@ -61,20 +95,21 @@ bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, 
         }
     };
 
-    // On every way out of a started run, the field holds what was collected; a run that never
-    // started leaves the previous text.
+    // On every way out of a started run, the sink gets what was collected (as much as edit1
+    // shows); a run that never started leaves it as it was.
     struct ShowCollected {
         const bool& started;
-        const std::string& collected;
-        QLineEdit& edit1;
+        std::string& collected;
+        DescriptionSink& description;
         ~ShowCollected()
         {
-            if (started)
-                edit1.setText(QString::fromLocal8Bit(
-                    collected.data(),
-                    static_cast<qsizetype>(std::min(collected.size(), edit1Limit))));
+            if (started) {
+                if (collected.size() > edit1Limit)
+                    collected.resize(edit1Limit);
+                description.show(collected);
+            }
         }
-    } show{started, collected, edit1};
+    } show{started, collected, description};
 
     return runclient(probeCommand(clientpath(), path), hooks,
                      RunCodes{"getfileinfo_1", "getfileinfo_2", "getfileinfo_3", "getfileinfo_4"},

@@ -12,6 +12,8 @@ class QLineEdit;
 namespace velmora
 {
 
+class DescriptionSink;
+
 // The most of a description that the probe keeps and parses. Real descriptions stay far below it
 // (a 1 MB lyrics tag makes 1.4 MB); an encoder that never stops talking would otherwise fill
 // memory.
@@ -32,5 +34,11 @@ Command probeCommand(const std::string& clientpath, const std::string& path);
 // when given, receives with "No duration!" the encoder's own error line, if it printed one.
 bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, QLineEdit& edit1,
                  std::function<bool()> stopRequested = {}, std::string* detail = nullptr);
+
+// The same probe with its description going to `description` instead of a field: emptied once the
+// encoder has started, and given what was collected (up to edit1Limit) on every way out of it.
+bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo,
+                 DescriptionSink& description, std::function<bool()> stopRequested = {},
+                 std::string* detail = nullptr);
 
 } // namespace velmora

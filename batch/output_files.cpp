@@ -79,6 +79,12 @@ std::string withNewPrefix(const std::string& path)
     return path.substr(0, nameAt) + "NEW_" + path.substr(nameAt);
 }
 
+void TemporaryOutput::remove() const
+{
+    if (!path_.empty())
+        ::unlink(path_.c_str());
+}
+
 std::string temporaryOutputPath(const std::string& outputPath)
 {
     const auto slash = outputPath.rfind('/');

@@ -37,6 +37,30 @@ std::string withNewPrefix(const std::string& path);
 // encoder chooses the same format: "<folder>/.velmora-<16 hex digits>.<extension>".
 std::string temporaryOutputPath(const std::string& outputPath);
 
+// The encoder's output under its temporary name, removed on every way out that does not put it in
+// place (exceptions included). Moving hands the duty on.
+class TemporaryOutput
+{
+public:
+    explicit TemporaryOutput(std::string path) : path_(std::move(path)) {}
+    ~TemporaryOutput() { remove(); }
+    TemporaryOutput(TemporaryOutput&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    TemporaryOutput& operator=(TemporaryOutput&& other) noexcept
+    {
+        if (this != &other) {
+            remove();
+            path_ = std::exchange(other.path_, {});
+        }
+        return *this;
+    }
+
+    const std::string& path() const { return path_; }
+    void remove() const;
+
+private:
+    std::string path_;
+};
+
 // Where a finished output went, or why it could not be put in place.
 struct Placement {
     std::string path;    // the name the output took; empty on failure

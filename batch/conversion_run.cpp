@@ -1,0 +1,112 @@
+#include "batch/conversion_run.h"
+
+#include "batch/conversion_command.h"
+#include "batch/conversion_watch.h"
+#include "batch/encoder_error.h"
+#include "batch/end_trim.h"
+#include "batch/file_progress.h"
+#include "batch/job_settings.h"
+#include "batch/output_files.h"
+#include "batch/progress_line.h"
+#include "encoder/clientpath.h"
+#include "encoder/runclient.h"
+
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+
+namespace velmora
+{
+
+namespace
+{
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+std::string withOutputName(std::string line, const std::string& temporaryPath,
+                           const std::string& output)
+{
+    if (temporaryPath.empty())
+        return line;
+    for (auto at = line.find(temporaryPath); at != std::string::npos;
+         at = line.find(temporaryPath, at + output.size()))
+        line.replace(at, temporaryPath.size(), output);
+    return line;
+}
+
+ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
+                          FileProgress& report, const std::string& temporaryPath,
+                          std::string* detail)
+{
+    const double total = totalDuration(ffinfo.duration);
+
+    bool progressed = false; // what a stopped run returns
+    // The end modes first find where the end's silence begins, by a pass that holds no more than
+    // a window of audio, and then convert forward to that point instead of reversing the file.
+    std::optional<EndCut> endCut;
+    if (cutsEndByAnalysis(settings)) {
+        bool result = false;
+        endCut = findEndCut(reason, result, progressed, ffinfo, settings, report, detail);
+        if (!endCut)
+            return {result, report.stopRequested()};
+    }
+    const auto gaugeSeconds = [&](long double position) {
+        return endCut ? conversionGaugeSeconds(position, cutSeconds(*endCut), total) : position;
+    };
+
+    const Command command =
+        conversionCommand(ffinfo, settings, clientpath(), temporaryPath, endCut);
+    ConversionWatch watch(report, total, progressed, gaugeSeconds);
+    RunHooks hooks;
+    hooks.orphanFile = temporaryPath;
+    watch.attach(hooks);
+    hooks.end = [](RunState& state) {
+        // An encoder killed from outside may have reported progress before its output was
+        // complete.
+        if (!state.normalExit || state.exitCode != 0) {
+            state.code = "Conversion failed";
+            state.result = false;
+        }
+    };
+
+    const bool converted = runclient(
+        command, hooks,
+        RunCodes{"singleconvert_1", "singleconvert_2", "singleconvert_3", "singleconvert_4"},
+        reason);
+    if (watch.stopped())
+        return {converted, true};
+    if (!converted) {
+        if (detail != nullptr)
+            *detail = errorLine(watch.tail().text());
+        return {false, false};
+    }
+    if (!isRegularFile(temporaryPath)) {
+        reason = "Conversion failed";
+        return {false, false};
+    }
+    return {true, false};
+}
+
+bool placeConverted(std::string& reason, const std::string& temporaryPath, const Tffinfo& ffinfo,
+                    const JobSettings& settings, BatchFiles* files, std::string* detail)
+{
+    const std::string output = outputPath(ffinfo, settings, files);
+    const Placement placement = placeOutput(temporaryPath, output, files ? *files : BatchFiles{});
+    if (placement.path.empty()) {
+        reason = "Conversion failed";
+        if (detail != nullptr)
+            *detail = output + ": " + ::strerrordesc_np(placement.error);
+        return false;
+    }
+    if (files != nullptr)
+        files->addOutput(placement.path);
+    return true;
+}
+
+} // namespace velmora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "batch/ffinfo.h"
+
+#include <string>
+
+namespace velmora
+{
+
+class BatchFiles;
+class FileProgress;
+class JobSettings;
+
+// How a conversion's encoder run ended: `result` is what the conversion returns, `stopped` tells
+// that Cancel ended it (its output must not be kept, whatever `result` says).
+struct ConversionRun {
+    bool result = false;
+    bool stopped = false;
+};
+
+// Converts the file named in ffinfo with `settings` into `temporaryPath` (first finding the end's
+// cut for the end modes), reporting the encoder's progress to `report`. Succeeds when the encoder
+// reported progress, ended by itself with status 0 and left a regular file there. On failure the
+// reason is a failure text of the encoder, a run failure code "singleconvert_1" to
+// "singleconvert_4", "Conversion failed", or left as it was (no progress reported), and `detail`,
+// when given, receives the encoder's own error line as it printed it.
+ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
+                          FileProgress& report, const std::string& temporaryPath,
+                          std::string* detail = nullptr);
+
+// Gives a converted temporary file its output's name, decided now: "NEW_" for as long as it names
+// one of the batch's `files`, which then receive it. An earlier file of that name that is not the
+// batch's goes to the trash. On failure the reason is "Conversion failed" and `detail` the system's
+// reason; the temporary file stays for its owner to remove.
+bool placeConverted(std::string& reason, const std::string& temporaryPath, const Tffinfo& ffinfo,
+                    const JobSettings& settings, BatchFiles* files, std::string* detail = nullptr);
+
+// The encoder's line names the temporary file; the person knows the output by its real name.
+std::string withOutputName(std::string line, const std::string& temporaryPath,
+                           const std::string& output);
+
+} // namespace velmora
