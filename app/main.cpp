@@ -1,10 +1,22 @@
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "encoder/clientpath.h"
 #include "ui/dialogs.h"
 #include "ui/velmora_application.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 int main(int argc, char* argv[])
 {
+    // Read before any window exists: a bad option ends the program with no window at all.
+    const velmora::CommandLine line =
+        velmora::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "%s\n", line.error.c_str());
+        return 2;
+    }
 #ifdef VELMORA_INSTALLED_WINDOWS_DIR
     // The installed program's encoder link lies beside its own installation.
     velmora::setBuiltInWindowsDirectory(VELMORA_INSTALLED_WINDOWS_DIR);
@@ -12,5 +24,5 @@ int main(int argc, char* argv[])
     velmora::VelmoraApplication app(argc, argv);
     velmora::QtDialogs dialogs;
     app.setDialogs(&dialogs);
-    return velmora::runStartup(app, dialogs);
+    return velmora::runStartup(app, dialogs, line.jobs);
 }

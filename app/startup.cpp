@@ -15,7 +15,7 @@
 namespace velmora
 {
 
-int runStartup(QApplication& app, Dialogs& dialogs)
+int runStartup(QApplication& app, Dialogs& dialogs, int jobs)
 {
     auto flash = std::make_unique<Tflash>();
     flash->show();
@@ -34,6 +34,7 @@ int runStartup(QApplication& app, Dialogs& dialogs)
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setWindowIcon(QIcon(velmoraIcon(64)));
     auto forms = std::make_unique<Forms<>>(dialogs);
+    forms->progress.setJobs(jobs);
     flash.reset();
     // A signal cancels a running batch as the Cancel button does, then ends the program.
     endOnTerminationSignals([main = &forms->main] { main->setStopflag(true); });

@@ -1,13 +1,18 @@
 // The batch: every file of the list probed and converted in order inside the progress dialog.
 #include "batch/batch_host.h"
+#include "batch/dialog_progress.h"
 #include "batch/ffinfo.h"
+#include "batch/file_work.h"
 #include "batch/getfileinfo.h"
 #include "batch/output_files.h"
 #include "batch/p_progress.h"
-#include "batch/singleconvert.h"
+#include "batch/parallel_batch.h"
 
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace velmora
 {
@@ -29,62 +34,66 @@ void Tprogress::timer_doTimer()
         return;
     }
     batchRunning_ = true;
-    bool failed = false;
-    std::string probeReason;
-    std::string convertReason;
-    const auto stopRequested = [this] { return host_->stopflag(); };
+    bool completed = false;
     try {
         const int rows = host_->rowCount();
-        // Known before the first file: no output may replace a later input before its turn.
-        std::vector<std::string> inputs;
+        std::vector<std::string> paths;
         for (int row = 0; row < rows; ++row)
-            inputs.push_back(host_->rowText(row));
-        BatchFiles files(inputs);
-        for (int row = 0; row < rows; ++row) {
-            if (host_->stopflag())
-                break;
-            const std::string path = host_->rowText(row);
-            Label2->setText(QString::fromLocal8Bit(path));
-            Label1->setText(QStringLiteral("Process ......"));
-            *ffinfo_ = Tffinfo{};
-
-            // One immediate retry; the fields keep what the first attempt found. A probe that
-            // Cancel ended is not retried and not reported.
-            std::string detail;
-            bool probed =
-                getfileinfo(probeReason, path, *ffinfo_, host_->edit1(), stopRequested, &detail);
-            if (!probed && !host_->stopflag()) {
-                detail.clear();
-                probed = getfileinfo(probeReason, path, *ffinfo_, host_->edit1(), stopRequested,
-                                     &detail);
-            }
-            if (!probed) {
-                if (!host_->stopflag()) {
-                    failed = true;
-                    showFailure(path, "File load error! " + probeReason, detail);
-                }
-                break;
-            }
-
-            ffinfo_->filename = path;
-            fileindex = row;
-            if (!singleconvert(convertReason, *ffinfo_, *host_, *this, &files, &detail)) {
-                if (!host_->stopflag()) {
-                    failed = true;
-                    showFailure(path, "Pre-process error! " + convertReason, detail);
-                }
-                break;
-            }
-        }
+            paths.push_back(host_->rowText(row));
+        // Known before the first file: no output may replace a later input before its turn.
+        BatchFiles files(paths);
+        const int jobs = std::min(jobs_ > 0 ? jobs_ : QThread::idealThreadCount(), rows);
+        completed = jobs > 1 ? runAtOnce(paths, files, jobs) : runInOrder(paths, files);
     } catch (...) {
         batchRunning_ = false;
         done(QDialog::Rejected);
         throw;
     }
     batchRunning_ = false;
-    if (!host_->stopflag() && !failed)
+    if (completed)
         host_->enableEndTimer();
     done(QDialog::Rejected);
+}
+
+bool Tprogress::runInOrder(const std::vector<std::string>& paths, BatchFiles& files)
+{
+    DialogProgress report(*host_, *this);
+    LineEditDescription description(host_->edit1());
+    for (std::size_t row = 0; row < paths.size(); ++row) {
+        if (host_->stopflag())
+            return false;
+        const std::string& path = paths[row];
+        Label2->setText(QString::fromLocal8Bit(path));
+        Label1->setText(QStringLiteral("Process ......"));
+        *ffinfo_ = Tffinfo{};
+
+        FileWork work(path, *ffinfo_);
+        work.probe(description, report);
+        if (work.state() == FileWork::State::probed)
+            fileindex = static_cast<int>(row);
+        work.convert(*host_, report);
+        work.place(*host_, files);
+        // A file that Cancel stopped is not reported.
+        if (work.state() == FileWork::State::failed)
+            showFailure(path, work.message(), work.detail(*host_, files));
+        if (work.state() != FileWork::State::placed)
+            return false;
+    }
+    return !host_->stopflag();
+}
+
+bool Tprogress::runAtOnce(const std::vector<std::string>& paths, BatchFiles& files, int jobs)
+{
+    ParallelBatch batch(*this, *host_, *ffinfo_, paths, files, jobs);
+    parallel_ = &batch;
+    struct Detach {
+        ParallelBatch*& parallel;
+        ~Detach() { parallel = nullptr; }
+    } detach{parallel_};
+    const BatchEnd end =
+        batch.run([this](const std::string& path, const std::string& text,
+                         const std::string& detail) { showFailure(path, text, detail); });
+    return end == BatchEnd::completed && !host_->stopflag();
 }
 
 void Tprogress::showFailure(const std::string& path, const std::string& text,
@@ -102,6 +111,8 @@ void Tprogress::Button1Click()
 {
     if (host_ != nullptr)
         host_->setStopflag(true);
+    if (parallel_ != nullptr)
+        parallel_->stop();
     // While the batch runs, the dialog stays until the batch has returned; it closes itself then.
     if (!batchRunning_)
         done(QDialog::Rejected);

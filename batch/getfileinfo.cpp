@@ -19,34 +19,22 @@ Command probeCommand(const std::string& clientpath, const std::string& path)
     return Command{{clientpath, "-i", path}, clientpath + " -i \"" + path + "\""};
 }
 
-namespace
+LineEditDescription::LineEditDescription(QLineEdit& edit1) : edit1_(edit1) {}
+
+void LineEditDescription::begin()
 {
+    // A QLineEdit cuts its text at 32767 characters unless told otherwise.
+    edit1_.setMaxLength(std::numeric_limits<int>::max());
+    // Not clear(): that records every removed character for undo, tens of megabytes after a long
+    // description.
+    edit1_.setText(QString());
+}
 
-// edit1 as the place of the description.
-class LineEditDescription final : public DescriptionSink
+void LineEditDescription::show(const std::string& collected)
 {
-public:
-    explicit LineEditDescription(QLineEdit& edit1) : edit1_(edit1) {}
-
-    void begin() override
-    {
-        // A QLineEdit cuts its text at 32767 characters unless told otherwise.
-        edit1_.setMaxLength(std::numeric_limits<int>::max());
-        // Not clear(): that records every removed character for undo, tens of megabytes after a
-        // long description.
-        edit1_.setText(QString());
-    }
-    void show(const std::string& collected) override
-    {
-        edit1_.setText(QString::fromLocal8Bit(collected.data(),
-                                              static_cast<qsizetype>(collected.size())));
-    }
-
-private:
-    QLineEdit& edit1_;
-};
-
-} // namespace
+    edit1_.setText(
+        QString::fromLocal8Bit(collected.data(), static_cast<qsizetype>(collected.size())));
+}
 
 bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, QLineEdit& edit1,
                  std::function<bool()> stopRequested, std::string* detail)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/file_progress.h"
+
 #include "batch/ffinfo.h"
 #include "encoder/command.h"
 
@@ -11,8 +13,6 @@ class QLineEdit;
 
 namespace velmora
 {
-
-class DescriptionSink;
 
 // The most of a description that the probe keeps and parses. Real descriptions stay far below it
 // (a 1 MB lyrics tag makes 1.4 MB); an encoder that never stops talking would otherwise fill
@@ -40,5 +40,22 @@ bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, 
 bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo,
                  DescriptionSink& description, std::function<bool()> stopRequested = {},
                  std::string* detail = nullptr);
+
+} // namespace velmora
+
+namespace velmora
+{
+
+// edit1 as the place of a description.
+class LineEditDescription final : public DescriptionSink
+{
+public:
+    explicit LineEditDescription(QLineEdit& edit1);
+    void begin() override;
+    void show(const std::string& collected) override;
+
+private:
+    QLineEdit& edit1_;
+};
 
 } // namespace velmora

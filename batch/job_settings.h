@@ -48,4 +48,21 @@ struct JobValues final : JobSettings {
     std::string outputfolder() const override { return folder; }
 };
 
+// The settings as they are now, as plain values that any thread may read.
+inline JobValues snapshotOf(const JobSettings& settings)
+{
+    JobValues values;
+    values.mode_ = settings.mode();
+    values.d = settings.ed_2option();
+    values.k = settings.ed_5option();
+    values.beginsec = settings.ed_beginsec();
+    values.endsec = settings.ed_endsec();
+    values.beginsec2 = settings.ed_beginsec2();
+    values.endsec2 = settings.ed_endsec2();
+    values.converting = settings.formatConverting();
+    values.format = settings.audioFormat();
+    values.folder = settings.outputfolder();
+    return values;
+}
+
 } // namespace velmora

@@ -56,6 +56,8 @@ public:
 
     const std::string& path() const { return path_; }
     void remove() const;
+    // Once the file has its final name: the temporary name is no longer ours to remove.
+    void release() { path_.clear(); }
 
 private:
     std::string path_;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -13,7 +14,9 @@ class QTimer;
 namespace velmora
 {
 
+class BatchFiles;
 class BatchHost;
+class ParallelBatch;
 struct Tffinfo;
 
 // The modal progress dialog in which a batch runs: the file, the encoder's clock, the batch's
@@ -38,6 +41,11 @@ public:
     // The main window's side of the batch; set once, before the dialog is first shown.
     void attach(BatchHost& host, Tffinfo& ffinfo, FailureMessage failureMessage, Guard guard);
 
+    // The most files converted at once; 0 or less: as many as the machine has cores. A batch
+    // never runs more than its list's length. One at a time unless set.
+    void setJobs(int jobs) { jobs_ = jobs; }
+    int jobs() const { return jobs_; }
+
     void timer_doTimer(); // the batch
     void Button1Click();  // Cancel
 
@@ -47,6 +55,8 @@ protected:
 
 private:
     void FormShow();
+    bool runInOrder(const std::vector<std::string>& paths, BatchFiles& files);
+    bool runAtOnce(const std::vector<std::string>& paths, BatchFiles& files, int jobs);
     void showFailure(const std::string& path, const std::string& text, const std::string& detail);
     void guarded(const std::function<void()>& handler);
 
@@ -55,6 +65,8 @@ private:
     FailureMessage failureMessage_;
     Guard guard_;
     bool batchRunning_ = false;
+    int jobs_ = 1;
+    ParallelBatch* parallel_ = nullptr; // while a batch converts several files at once
 };
 
 } // namespace velmora

@@ -75,13 +75,23 @@ std::string clockTextOf(std::string_view chunk)
 
 int gaugePosition(long double position, double total, int fileindex, int rows, int maximum)
 {
+    const FilePosition file{position, total};
+    return batchGaugePosition(fileindex, std::span(&file, 1), rows, maximum);
+}
+
+int batchGaugePosition(int done, std::span<const FilePosition> started, int rows, int maximum)
+{
     const long double g = maximum;
     const long double n = rows > 0 ? rows : 1;
-    const long double before = fileindex / n * g;
-    long double own = 0;
-    if (total > 0 && std::isfinite(total))
-        own = std::nearbyint(position / static_cast<long double>(total) * g);
-    const long double value = std::nearbyint(own / n + before);
+    const long double before = done / n * g;
+    long double running = 0;
+    for (const FilePosition& file : started) {
+        long double own = 0;
+        if (file.total > 0 && std::isfinite(file.total))
+            own = std::nearbyint(file.seconds / static_cast<long double>(file.total) * g);
+        running += own / n;
+    }
+    const long double value = std::nearbyint(running + before);
     // A progress bar ignores values outside its range instead of clamping them.
     if (!(value > 0))
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,19 @@ std::string clockTextOf(std::string_view chunk);
 // (half to even, in extended precision) and kept within 0..maximum. A total of zero or less
 // leaves the file at its starting share.
 int gaugePosition(long double position, double total, int fileindex, int rows, int maximum = 100);
+
+// Where a started file of a batch is: `seconds` of its `total`.
+struct FilePosition {
+    long double seconds = 0;
+    double total = 0;
+};
+
+// The gauge position for a batch of `rows` files of which the first `done` are finished and the
+// `started` ones are under way: the finished files' share, and each started file's own rounded
+// share spread over the rows, rounded again as gaugePosition rounds. One started file at index
+// `done` gives exactly gaugePosition.
+int batchGaugePosition(int done, std::span<const FilePosition> started, int rows,
+                       int maximum = 100);
 
 // "Process H:M:S ......" with the texts as the encoder printed them.
 std::string progressLabel(const Clock& clock);

@@ -17,8 +17,12 @@
 //   copytolast PATH   write the bytes of the file PATH into the file named by the last argument
 //                     (as the encoder writes its output)
 //   waitfile PATH     pause until PATH exists
+//   needinput         unless the file after "-i" exists, say so as ffmpeg does and end with 1
 //   hang              never end
 //   exit N            end with status N (the default at the end of the script is 0)
+// A run that names an input after "-i" follows "<input>.probe-script" (the description run: "-i"
+// and the input alone) or "<input>.convert-script" (any other run) when that file exists, before
+// any of the above: the script goes with the file, however the runs of a batch interleave.
 // Without a script it behaves as "exit 3".
 #include <chrono>
 #include <cstdio>
@@ -90,7 +94,14 @@ int main(int argc, char* argv[])
     std::ifstream(std::string(argv[0]) + ".count") >> starts;
     ++starts;
     std::ofstream(std::string(argv[0]) + ".count", std::ios::trunc) << starts << '\n';
-    std::ifstream script(base + "." + std::to_string(starts));
+    std::ifstream script;
+    for (int i = 1; i + 1 < argc && !script.is_open(); ++i) {
+        if (std::string(argv[i]) == "-i")
+            script.open(std::string(argv[i + 1]) +
+                        (argc == 3 ? ".probe-script" : ".convert-script"));
+    }
+    if (!script)
+        script.open(base + "." + std::to_string(starts));
     if (!script)
         script.open(base);
     if (!script)
@@ -140,6 +151,13 @@ int main(int argc, char* argv[])
         } else if (verb == "waitfile") {
             while (::access(rest.c_str(), F_OK) != 0)
                 pause(5);
+        } else if (verb == "needinput") {
+            for (int i = 1; i + 1 < argc; ++i) {
+                if (std::string(argv[i]) == "-i" && ::access(argv[i + 1], F_OK) != 0) {
+                    writeAll(2, std::string(argv[i + 1]) + ": No such file or directory\n");
+                    return 1;
+                }
+            }
         } else if (verb == "hang") {
             for (;;)
                 pause(1000);

@@ -48,6 +48,8 @@ public:
     std::string rowText(int row) const override;
     QLineEdit& edit1() override;
     bool stopflag() const override { return stopflag_; }
+    // The facts that the last batch left about the file it worked on last.
+    const Tffinfo& batchFfinfo() const { return ffinfo; }
     void setStopflag(bool value) override { stopflag_ = value; }
     void enableEndTimer() override;
 

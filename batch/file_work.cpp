@@ -1,0 +1,88 @@
+#include "batch/file_work.h"
+
+#include "batch/conversion_command.h"
+#include "batch/conversion_run.h"
+#include "batch/file_progress.h"
+#include "batch/getfileinfo.h"
+
+namespace velmora
+{
+
+void FileWork::probe(DescriptionSink& description, FileProgress& report)
+{
+    if (state_ != State::started)
+        return;
+    const auto stopRequested = [&report] { return report.stopRequested(); };
+    std::string reason;
+    detail_.clear();
+    bool probed = getfileinfo(reason, path_, ffinfo_, description, stopRequested, &detail_);
+    if (!probed && !report.stopRequested()) {
+        // The fields keep what the first attempt found.
+        detail_.clear();
+        probed = getfileinfo(reason, path_, ffinfo_, description, stopRequested, &detail_);
+    }
+    if (!probed) {
+        fail(report.stopRequested(), "File load error! " + reason);
+        return;
+    }
+    ffinfo_.filename = path_;
+    state_ = State::probed;
+}
+
+void FileWork::convert(const JobSettings& settings, FileProgress& report)
+{
+    if (state_ != State::probed)
+        return;
+    // The temporary name depends only on the output's folder and format, not on the "NEW_" name
+    // that placing decides.
+    output_.emplace(temporaryOutputPath(outputPath(ffinfo_, settings)));
+    std::string reason;
+    detail_.clear();
+    const ConversionRun run =
+        convertInto(reason, ffinfo_, settings, report, output_->path(), &detail_);
+    if (run.stopped || !run.result) {
+        fail(run.stopped || report.stopRequested(), "Pre-process error! " + reason);
+        return;
+    }
+    state_ = State::converted;
+}
+
+void FileWork::place(const JobSettings& settings, BatchFiles& files)
+{
+    if (state_ != State::converted)
+        return;
+    std::string reason;
+    detail_.clear();
+    if (!placeConverted(reason, output_->path(), ffinfo_, settings, &files, &detail_)) {
+        fail(false, "Pre-process error! " + reason);
+        return;
+    }
+    output_->release();
+    output_.reset();
+    state_ = State::placed;
+}
+
+std::string FileWork::detail(const JobSettings& settings, const BatchFiles& files) const
+{
+    if (!output_)
+        return detail_;
+    return withOutputName(detail_, output_->path(), outputPath(ffinfo_, settings, &files));
+}
+
+void FileWork::discard()
+{
+    if (output_)
+        output_->remove();
+    if (state_ != State::placed && state_ != State::failed)
+        state_ = State::stopped;
+}
+
+void FileWork::fail(bool stopped, const std::string& message)
+{
+    if (output_)
+        output_->remove(); // the name stays: the encoder's reason may mention it
+    state_ = stopped ? State::stopped : State::failed;
+    message_ = stopped ? std::string() : message;
+}
+
+} // namespace velmora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "batch/ffinfo.h"
+#include "batch/output_files.h"
+
+#include <optional>
+#include <string>
+
+namespace velmora
+{
+
+class DescriptionSink;
+class FileProgress;
+class JobSettings;
+
+// One file's way through the batch, in its three steps: the probe, the conversion into a
+// temporary file, and the placing of that file under the output's name. Each step runs only when
+// the one before it succeeded. The steps are the same whether files go one at a time or several
+// at once; only placing must happen in list order, since it decides the "NEW_" names.
+class FileWork
+{
+public:
+    enum class State { started, probed, converted, placed, failed, stopped };
+
+    // The probe's findings go to `ffinfo`, which the work does not own.
+    FileWork(std::string path, Tffinfo& ffinfo) : path_(std::move(path)), ffinfo_(ffinfo) {}
+
+    // Describes the file into ffinfo, with one immediate retry (a probe that Cancel ended is not
+    // retried); its description goes to `description`.
+    void probe(DescriptionSink& description, FileProgress& report);
+    // Converts the probed file into a temporary file beside its output.
+    void convert(const JobSettings& settings, FileProgress& report);
+    // Gives the converted file its output's name among the batch's files, which receive it.
+    void place(const JobSettings& settings, BatchFiles& files);
+
+    State state() const { return state_; }
+    const std::string& path() const { return path_; }
+    Tffinfo& ffinfo() { return ffinfo_; }
+    // A failure's text: "File load error! <reason>" or "Pre-process error! <reason>".
+    const std::string& message() const { return message_; }
+    // The encoder's or the system's own reason for the failure, if it gave one, naming the output
+    // as the batch's files have it decided now.
+    std::string detail(const JobSettings& settings, const BatchFiles& files) const;
+
+    // Ends the work as stopped and removes its temporary file.
+    void discard();
+
+private:
+    void fail(bool stopped, const std::string& message);
+
+    std::string path_;
+    Tffinfo& ffinfo_;
+    State state_ = State::started;
+    std::string message_;
+    std::string detail_;
+    std::optional<TemporaryOutput> output_;
+};
+
+} // namespace velmora

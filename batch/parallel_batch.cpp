@@ -1,0 +1,377 @@
+#include "batch/parallel_batch.h"
+
+#include "batch/batch_host.h"
+#include "batch/file_progress.h"
+#include "batch/file_work.h"
+#include "batch/getfileinfo.h"
+#include "batch/output_files.h"
+#include "batch/p_progress.h"
+#include "batch/progress_line.h"
+
+#include <QAbstractEventDispatcher>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+
+#include <algorithm>
+#include <mutex>
+
+namespace velmora
+{
+
+namespace
+{
+
+const std::string startLabel = "Process ......";
+
+} // namespace
+
+struct ParallelBatch::Job {
+    Job(int row, std::string path) : row(row), path(std::move(path)) {}
+
+    enum class Phase { waiting, running, finished, placed };
+
+    const int row;
+    const std::string path;
+    Phase phase = Phase::waiting;
+    Tffinfo ffinfo;
+    std::unique_ptr<FileWork> work;
+    std::unique_ptr<QThread> thread;
+    std::atomic<bool> stop{false};
+    bool besideOthers = false; // another job ran at some time while this one did
+    bool confirmed = false;    // its failure stands as it is: it ran alone, or failed placing
+    std::exception_ptr error;
+
+    // Written by the worker, read by the main thread.
+    std::mutex mutex;
+    QAbstractEventDispatcher* dispatcher = nullptr; // the worker's, while it runs
+    FilePosition position;
+    std::string label = startLabel;
+    bool described = false; // its probe started: the description replaces edit1's text
+    std::string description;
+};
+
+// A job's side of its file's work: what the worker reports lands in the job, and the main thread
+// is told (once, however many reports come before it looks).
+class ParallelBatch::JobReport final : public FileProgress, public DescriptionSink
+{
+public:
+    JobReport(ParallelBatch& batch, Job& job) : batch_(batch), job_(job) {}
+
+    bool stopRequested() const override { return job_.stop.load(); }
+    void progress(long double seconds, double total, const std::string& label) override
+    {
+        {
+            const std::lock_guard lock(job_.mutex);
+            job_.position = {seconds, total};
+            job_.label = label;
+        }
+        batch_.notify();
+    }
+    void begin() override
+    {
+        const std::lock_guard lock(job_.mutex);
+        job_.described = true;
+        job_.description.clear();
+    }
+    void show(const std::string& collected) override
+    {
+        const std::lock_guard lock(job_.mutex);
+        job_.description = collected;
+    }
+
+private:
+    ParallelBatch& batch_;
+    Job& job_;
+};
+
+ParallelBatch::ParallelBatch(Tprogress& dialog, BatchHost& host, Tffinfo& ffinfo,
+                             std::vector<std::string> paths, BatchFiles& files, int jobs)
+    : dialog_(dialog), host_(host), ffinfo_(ffinfo), files_(files), settings_(snapshotOf(host)),
+      jobs_(std::max(jobs, 1))
+{
+    for (std::size_t row = 0; row < paths.size(); ++row)
+        list_.push_back(std::make_unique<Job>(static_cast<int>(row), std::move(paths[row])));
+    limit_ = static_cast<int>(list_.size());
+}
+
+ParallelBatch::~ParallelBatch()
+{
+    endEverything();
+}
+
+BatchEnd ParallelBatch::run(const ShowFailure& showFailure)
+{
+    showFailure_ = &showFailure;
+    advance();
+    // The program's end (a termination signal) leaves every event loop at once.
+    if (!finished_)
+        loop_.exec();
+    endEverything();
+    showFailure_ = nullptr;
+    if (error_)
+        std::rethrow_exception(error_);
+    return finished_ ? end_ : BatchEnd::stopped;
+}
+
+void ParallelBatch::stop()
+{
+    if (stopping_ || finished_)
+        return;
+    stopping_ = true;
+    for (auto& job : list_)
+        stopJob(*job);
+    advance();
+}
+
+int ParallelBatch::running() const
+{
+    return static_cast<int>(std::count_if(list_.begin(), list_.end(), [](const auto& job) {
+        return job->phase == Job::Phase::running;
+    }));
+}
+
+void ParallelBatch::start(Job& job)
+{
+    const bool others = running() > 0;
+    for (auto& other : list_) {
+        if (others && other->phase == Job::Phase::running)
+            other->besideOthers = true;
+    }
+    job.besideOthers = others;
+    job.phase = Job::Phase::running;
+    job.stop = false;
+    {
+        const std::lock_guard lock(job.mutex);
+        job.position = {};
+        job.label = startLabel;
+        job.described = false;
+        job.description.clear();
+    }
+    job.ffinfo = Tffinfo{};
+    job.work = std::make_unique<FileWork>(job.path, job.ffinfo);
+    job.thread.reset(QThread::create([this, &job] { work(job); }));
+    connect(job.thread.get(), &QThread::finished, this, [this, &job] { ended(job); });
+    job.thread->start();
+}
+
+void ParallelBatch::work(Job& job)
+{
+    {
+        const std::lock_guard lock(job.mutex);
+        job.dispatcher = QThread::currentThread()->eventDispatcher();
+    }
+    try {
+        JobReport report(*this, job);
+        job.work->probe(report, report);
+        job.work->convert(settings_, report);
+    } catch (...) {
+        job.error = std::current_exception();
+    }
+    const std::lock_guard lock(job.mutex);
+    job.dispatcher = nullptr;
+}
+
+void ParallelBatch::stopJob(Job& job)
+{
+    if (job.phase != Job::Phase::running)
+        return;
+    job.stop = true;
+    // The worker sleeps until its encoder says something; wake it to see the stop now.
+    const std::lock_guard lock(job.mutex);
+    if (job.dispatcher != nullptr)
+        job.dispatcher->wakeUp();
+}
+
+void ParallelBatch::stopAfter(int row)
+{
+    limit_ = std::min(limit_, row + 1);
+    next_ = std::min(next_, row + 1);
+    for (auto& job : list_) {
+        if (job->row <= row)
+            continue;
+        stopJob(*job);
+        if (job->phase == Job::Phase::finished) {
+            job->work->discard();
+            job->phase = Job::Phase::waiting;
+        }
+    }
+}
+
+void ParallelBatch::ended(Job& job)
+{
+    if (!job.thread)
+        return; // already joined on the way out
+    job.thread->wait();
+    job.thread.reset();
+    job.phase = Job::Phase::finished;
+    if (job.error) {
+        if (!error_)
+            error_ = job.error;
+        stop();
+    } else if (!stopping_) {
+        if (job.row >= limit_) {
+            // Stopped for an earlier file's failure; it starts again if that failure goes.
+            job.work->discard();
+            job.phase = Job::Phase::waiting;
+        } else if (job.work->state() == FileWork::State::failed) {
+            stopAfter(job.row);
+        }
+    }
+    advance();
+}
+
+void ParallelBatch::advance()
+{
+    if (finished_)
+        return;
+    try {
+        if (stopping_ || host_.stopflag()) {
+            if (!stopping_)
+                stop();
+            if (running() == 0) {
+                for (auto& job : list_) {
+                    if (job->work && job->phase != Job::Phase::placed)
+                        job->work->discard();
+                }
+                if (placed_ < static_cast<int>(list_.size()) && list_[placed_]->work)
+                    showAsLast(*list_[placed_]);
+                finish(BatchEnd::stopped);
+            }
+            return;
+        }
+
+        // Outputs take their names in list order, each once every file before it is in place.
+        while (placed_ < static_cast<int>(list_.size())) {
+            Job& job = *list_[placed_];
+            if (job.phase != Job::Phase::finished)
+                break;
+            FileWork& work = *job.work;
+            if (work.state() == FileWork::State::converted) {
+                job.confirmed = true; // placing does not depend on other encoders
+                work.place(settings_, files_);
+                if (work.state() == FileWork::State::failed)
+                    stopAfter(job.row);
+            }
+            if (work.state() == FileWork::State::placed) {
+                job.phase = Job::Phase::placed;
+                ++placed_;
+                showAsLast(job);
+                if (alone_) {
+                    alone_ = false;
+                    limit_ = static_cast<int>(list_.size());
+                }
+                continue;
+            }
+            // Failed, and every file before it is in place: the batch stops at it, once the files
+            // after it have ended.
+            if (running() > 0)
+                break;
+            if (job.besideOthers && !job.confirmed) {
+                job.confirmed = true;
+                alone_ = true;
+                job.work->discard();
+                start(job);
+                break;
+            }
+            showAsLast(job);
+            refresh();
+            (*showFailure_)(job.path, work.message(), work.detail(settings_, files_));
+            finish(BatchEnd::failed);
+            return;
+        }
+        if (placed_ == static_cast<int>(list_.size())) {
+            finish(BatchEnd::completed);
+            return;
+        }
+        while (!alone_ && next_ < limit_ && running() < jobs_) {
+            Job& job = *list_[next_++];
+            if (job.phase == Job::Phase::waiting)
+                start(job);
+        }
+        refresh();
+    } catch (...) {
+        if (!error_)
+            error_ = std::current_exception();
+        for (auto& job : list_)
+            stopJob(*job);
+        stopping_ = true;
+        if (running() == 0)
+            finish(BatchEnd::stopped);
+    }
+}
+
+void ParallelBatch::notify()
+{
+    if (!refreshPending_.exchange(true))
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
+}
+
+void ParallelBatch::refresh()
+{
+    refreshPending_ = false;
+    if (finished_)
+        return;
+    if (host_.stopflag() && !stopping_) {
+        stop();
+        return;
+    }
+    const int rows = static_cast<int>(list_.size());
+    std::vector<FilePosition> started;
+    for (const auto& job : list_) {
+        if (job->phase == Job::Phase::running || job->phase == Job::Phase::finished) {
+            const std::lock_guard lock(job->mutex);
+            started.push_back(job->position);
+        }
+    }
+    dialog_.Gauge1->setValue(batchGaugePosition(placed_, started, rows, dialog_.Gauge1->maximum()));
+    if (placed_ < rows) {
+        // The file that one at a time would be on.
+        Job& job = *list_[placed_];
+        std::string label;
+        {
+            const std::lock_guard lock(job.mutex);
+            label = job.label;
+        }
+        dialog_.fileindex = job.row;
+        dialog_.Label2->setText(QString::fromLocal8Bit(job.path));
+        dialog_.Label1->setText(QString::fromLocal8Bit(label));
+    }
+}
+
+void ParallelBatch::showAsLast(Job& job)
+{
+    // The main window ends holding the facts and description of the last file worked on.
+    ffinfo_ = job.ffinfo;
+    const std::lock_guard lock(job.mutex);
+    if (job.described) {
+        LineEditDescription edit1(host_.edit1());
+        edit1.begin();
+        edit1.show(job.description);
+    }
+}
+
+void ParallelBatch::finish(BatchEnd end)
+{
+    finished_ = true;
+    end_ = end;
+    loop_.quit();
+}
+
+void ParallelBatch::endEverything()
+{
+    for (auto& job : list_)
+        stopJob(*job);
+    for (auto& job : list_) {
+        if (job->thread) {
+            job->thread->wait();
+            job->thread.reset();
+            job->phase = Job::Phase::finished;
+        }
+        if (job->work && job->phase != Job::Phase::placed)
+            job->work->discard();
+    }
+}
+
+} // namespace velmora

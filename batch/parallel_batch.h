@@ -1,0 +1,95 @@
+#pragma once
+
+#include "batch/ffinfo.h"
+#include "batch/job_settings.h"
+
+#include <QEventLoop>
+#include <QObject>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora
+{
+
+class BatchFiles;
+class BatchHost;
+class Tprogress;
+
+// How a batch ended.
+enum class BatchEnd { completed, failed, stopped };
+
+// A batch that converts several files of the list at once and ends exactly as converting them one
+// at a time would. Each file's probe and conversion run in a worker thread of its own through the
+// same steps as the one-at-a-time batch, into a temporary file. Only this object, on the main
+// thread, places outputs, and it does so in list order once every earlier file is in place, so
+// the "NEW_" names come out as they would one at a time. A file that fails while others run may
+// owe its failure to them (their temporary files filled the disk, its input was an earlier file's
+// output that was not there yet), so it is run again alone, once every file before it is in
+// place, and only that run's failure counts. Files after a failing one are stopped and their
+// temporary files removed.
+//
+// The dialog shows the earliest unfinished file and its clock, and the batch's share done with
+// each started file counted by its own progress. Widgets are touched on the main thread only.
+class ParallelBatch : public QObject
+{
+public:
+    // Shows the failure of the file at `path` with the text and the encoder's own reason.
+    using ShowFailure = std::function<void(const std::string& path, const std::string& text,
+                                           const std::string& detail)>;
+
+    // `paths` are the list's files, `files` the batch's files that outputs must not replace, and
+    // `jobs` the most files converted at once.
+    ParallelBatch(Tprogress& dialog, BatchHost& host, Tffinfo& ffinfo,
+                  std::vector<std::string> paths, BatchFiles& files, int jobs);
+    ~ParallelBatch() override;
+
+    // Runs the batch to its end inside a local event loop. An error raised by a file's work is
+    // raised again here, once every job has ended.
+    BatchEnd run(const ShowFailure& showFailure);
+    // Cancel: every running encoder is stopped at once.
+    void stop();
+
+private:
+    struct Job;
+    class JobReport;
+
+    void start(Job& job);
+    void work(Job& job);
+    void ended(Job& job);
+    void advance();
+    void refresh();
+    void notify();
+    void stopJob(Job& job);
+    void stopAfter(int row);
+    void finish(BatchEnd end);
+    void showAsLast(Job& job);
+    void endEverything();
+    int running() const;
+
+    Tprogress& dialog_;
+    BatchHost& host_;
+    Tffinfo& ffinfo_;
+    BatchFiles& files_;
+    const JobValues settings_; // read by the workers: the window's fields are the main thread's
+    const int jobs_;
+    std::vector<std::unique_ptr<Job>> list_;
+    const ShowFailure* showFailure_ = nullptr;
+
+    int placed_ = 0;     // files in place, from the list's start
+    int next_ = 0;       // the next file to start
+    int limit_ = 0;      // no file from here on starts (after a failing file)
+    bool alone_ = false; // a failure is being confirmed: nothing starts beside it
+    bool stopping_ = false;
+    bool finished_ = false;
+    BatchEnd end_ = BatchEnd::stopped;
+    std::exception_ptr error_;
+    std::atomic<bool> refreshPending_{false};
+    QEventLoop loop_;
+};
+
+} // namespace velmora
