@@ -1,6 +1,7 @@
 // Processes a batch of generated files through the real batch (main window, progress dialog,
-// probe and conversion) and the same ffmpeg commands run one after the other directly, and prints
-// wall and CPU figures for both: bench_batch [files] [seconds per file].
+// probe and conversion), one file at a time and then as many at once as the machine has cores,
+// and the same ffmpeg commands run one after the other directly, and prints wall and CPU figures
+// for each, with the most encoders seen running at once: bench_batch [files] [seconds per file].
 #include "batch/conversion_command.h"
 #include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
@@ -17,8 +18,38 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+// The children of this process (of every thread) that are running now.
+int runningChildren()
+{
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return 0;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream children(std::string("/proc/self/task/") + task->d_name + "/children");
+        for (long pid = 0; children >> pid;)
+            ++count;
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+} // namespace
 
 using velmora::bench::Figures;
 using velmora::bench::measure;
@@ -59,19 +90,40 @@ int main(int argc, char* argv[])
     main.cb_audioformat->setCurrentText(QStringLiteral("*.MP3"));
     for (const auto& p : paths)
         main.add_file_b(p);
-    dialogs.folderAnswers.push_back(viaOut);
 
-    const Figures batch = measure([&] { main.BitBtn1Click(); });
-    // The completion message follows on the first tick of the main window's timer.
-    for (int i = 0; i < 100 && dialogs.messages.empty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (dialogs.messages.empty() ||
-        dialogs.messages.back().text != QLatin1String("The process completed successfully")) {
-        std::fprintf(stderr, "the batch did not complete\n");
-        for (const auto& m : dialogs.messages)
-            std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+    // Sampled while the batch runs; the sampling's own cost counts against the program.
+    int peak = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, runningChildren()); });
+    const auto runBatch = [&](int jobs, const QString& out) -> std::optional<Figures> {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        forms.progress.setJobs(jobs);
+        dialogs.messages.clear();
+        dialogs.folderAnswers.push_back(out);
+        peak = 0;
+        sampler.start(100);
+        const Figures figures = measure([&] { main.BitBtn1Click(); });
+        sampler.stop();
+        // The completion message follows on the first tick of the main window's timer.
+        for (int i = 0; i < 100 && dialogs.messages.empty(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (dialogs.messages.empty() ||
+            dialogs.messages.back().text != QLatin1String("The process completed successfully")) {
+            std::fprintf(stderr, "the batch did not complete\n");
+            for (const auto& m : dialogs.messages)
+                std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+            return std::nullopt;
+        }
+        return figures;
+    };
+    const auto oneAtATime = runBatch(1, viaOut);
+    const int onePeak = peak;
+    const auto atOnce = runBatch(0, viaOut); // as many as the machine has cores
+    const int atOncePeak = peak;
+    if (!oneAtATime || !atOnce)
         return 1;
-    }
+    const Figures batch = *oneAtATime;
 
     // The same commands, one after the other, without the program around them.
     velmora::JobValues settings;
@@ -97,13 +149,22 @@ int main(int argc, char* argv[])
         }
     });
 
-    std::printf("%d files of %.0f s, WAV to MP3, trim everywhere\n", files, length);
-    std::printf("through the batch: wall %.2f s, own CPU %.3f s, encoder CPU %.2f s\n", batch.wall,
-                batch.self, batch.children);
+    std::printf("%d files of %.0f s, WAV to MP3, trim everywhere, %d cores\n", files, length,
+                QThread::idealThreadCount());
+    std::printf("one file at a time: wall %.2f s, own CPU %.3f s, encoder CPU %.2f s, "
+                "at most %d encoder(s) at once\n",
+                batch.wall, batch.self, batch.children, onePeak);
+    std::printf("%d at once (default): wall %.2f s, own CPU %.3f s, encoder CPU %.2f s, "
+                "at most %d encoder(s) at once\n",
+                QThread::idealThreadCount(), atOnce->wall, atOnce->self, atOnce->children,
+                atOncePeak);
     std::printf("commands directly: wall %.2f s, encoder CPU %.2f s\n", direct.wall,
                 direct.children);
-    std::printf(
-        "wall ratio %.3f (target <= 1.05); own CPU %.2f%% of the encoder's (target <= 2%%)\n",
-        batch.wall / direct.wall, 100.0 * batch.self / batch.children);
+    std::printf("one at a time against the commands: wall ratio %.3f (target <= 1.05); own CPU "
+                "%.2f%% of the encoder's (target <= 2%%)\n",
+                batch.wall / direct.wall, 100.0 * batch.self / batch.children);
+    std::printf("at once against one at a time: wall ratio %.3f (target <= 0.6 on 2 cores); own "
+                "CPU %.2f%% of the encoders' (target <= 1%%)\n",
+                atOnce->wall / batch.wall, 100.0 * atOnce->self / atOnce->children);
     return 0;
 }

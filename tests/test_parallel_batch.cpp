@@ -3,17 +3,21 @@
 // failures stop every encoder and leave no temporary file.
 #include "app/command_line.h"
 #include "batch/p_progress.h"
+#include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/fake_encoder.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <filesystem>
@@ -292,3 +296,135 @@ TEST_P(SeveralAtOnce, EndsAsOneAtATimeWhateverTheJobs)
 
 INSTANTIATE_TEST_SUITE_P(Lists, SeveralAtOnce, testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SeveralAtOnceDialog, ShowsTheEarliestUnfinishedFileAndEveryStartedFilesShare)
+{
+    Windows w;
+    const std::string dir = w.dir.path().toStdString();
+    FakeEncoder fake("exit 3\n");
+    // Six seconds each. The first waits for the test after its first second; the second is done
+    // at its third second and waits for its turn to be placed; the third waits at its third.
+    const auto clock = [](int s) {
+        return "err size=     256kB time=00:00:0" + std::to_string(s) +
+               ".00 bitrate=1405.5kbits/s speed= 125x    \\r\n";
+    };
+    const std::map<std::string, std::string> conversions = {
+        {"a", clock(1) + "touch " + dir + "/started-a\nwaitfile " + dir + "/go-a\n"},
+        {"b", clock(3) + "touch " + dir + "/started-b\n"},
+        {"c", clock(3) + "touch " + dir + "/started-c\nwaitfile " + dir + "/go-c\n"},
+    };
+    for (const auto& [name, script] : conversions) {
+        const std::string path = w.path(name + ".wav");
+        std::ofstream(path) << "input\n";
+        std::ofstream(path + ".probe-script") << describes(name);
+        std::ofstream(path + ".convert-script") << script << "output made from " << name << "\n";
+        w.add(path);
+    }
+    const std::string out = w.path("out");
+    fs::create_directory(out);
+    w.main.radio_all->setChecked(true);
+    w.progress.setJobs(3);
+
+    struct Seen {
+        QString label2, label1;
+        int gauge = -1, fileindex = -1;
+    };
+    std::vector<Seen> seen;
+    // Each step waits (at most ten seconds) for what the dialog must show, notes it and lets the
+    // next file go on.
+    const std::vector<std::pair<std::function<bool()>, std::string>> steps = {
+        {[&] {
+             return fs::exists(dir + "/started-a") && fs::exists(dir + "/started-b") &&
+                    fs::exists(dir + "/started-c") && w.progress.Gauge1->value() == 39;
+         },
+         "/go-a"},
+        {[&] { return w.progress.Label2->text().endsWith("c.wav"); }, "/go-c"},
+    };
+    std::size_t step = 0;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (step == steps.size())
+            return;
+        const bool shown = steps[step].first();
+        if (!shown && waited.elapsed() < 10000)
+            return;
+        seen.push_back({w.progress.Label2->text(), w.progress.Label1->text(),
+                        w.progress.Gauge1->value(), w.progress.fileindex});
+        std::ofstream(dir + steps[step].second);
+        ++step;
+        waited.restart();
+    });
+    watch.start(5);
+    w.process(out);
+
+    ASSERT_EQ(seen.size(), 2u);
+    // Every file has started: the dialog is on the first, at its clock; the gauge holds
+    // round((17 + 50 + 50) / 3) of the three started files.
+    EXPECT_EQ(seen[0].label2.toStdString(), w.path("a.wav"));
+    EXPECT_EQ(seen[0].label1, "Process 00:00:01.00 ......");
+    EXPECT_EQ(seen[0].fileindex, 0);
+    EXPECT_EQ(seen[0].gauge, 39);
+    // The first two in place: the third, at its own clock; two thirds done and half of one.
+    EXPECT_EQ(seen[1].label2.toStdString(), w.path("c.wav"));
+    EXPECT_EQ(seen[1].label1, "Process 00:00:03.00 ......");
+    EXPECT_EQ(seen[1].fileindex, 2);
+    EXPECT_EQ(seen[1].gauge, 83);
+    EXPECT_EQ(w.count(velmora::test::completed), 1);
+    EXPECT_EQ(w.progress.Gauge1->value(), 83) << "the last progress line was the third file's";
+}
+
+TEST(SeveralAtOnceRealEncoder, SixFilesThreeAtATime)
+{
+    Windows w;
+    // Lengths that differ, so that the files finish out of order and each output tells its input;
+    // the last has the first one's name in another folder.
+    const std::vector<std::pair<std::string, double>> files = {
+        {"in/one.wav", 30},  {"in/two.wav", 10},  {"in/three.wav", 25},
+        {"in/four.wav", 15}, {"in/five.wav", 20}, {"other/one.wav", 35},
+    };
+    for (const auto& [name, seconds] : files) {
+        fs::create_directories(fs::path(w.path(name)).parent_path());
+        ASSERT_TRUE(velmora::test::makeAudio(w.path(name), "sine=frequency=440", seconds));
+        w.add(w.path(name));
+    }
+    const std::string out = w.path("out");
+    fs::create_directory(out);
+    w.main.radio_end2->setChecked(true); // one second of silence added at the end
+    w.main.cbk_audioformatconverting->setChecked(true);
+    w.main.cb_audioformat->setCurrentText("*.MP3");
+    w.progress.setJobs(3);
+
+    const int children = velmora::test::childProcessCount();
+    int most = 0;
+    QTimer count;
+    QObject::connect(&count, &QTimer::timeout, [&] {
+        most = std::max(most, velmora::test::childProcessCount() - children);
+    });
+    count.start(10);
+    w.process(out);
+    count.stop();
+
+    EXPECT_EQ(w.count(velmora::test::completed), 1);
+    EXPECT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(most, 3) << "three encoders at once, never more";
+    EXPECT_EQ(velmora::test::childProcessCount(), children) << "an encoder outlived the batch";
+    const std::map<std::string, double> expected = {
+        {"one.mp3", 31}, {"two.mp3", 11},  {"three.mp3", 26},
+        {"four.mp3", 16}, {"five.mp3", 21}, {"NEW_one.mp3", 36},
+    };
+    std::map<std::string, double> found;
+    for (const auto& entry : fs::directory_iterator(out))
+        found[entry.path().filename().string()] =
+            velmora::test::decodedSeconds(entry.path().string());
+    ASSERT_EQ(found.size(), expected.size());
+    for (const auto& [name, seconds] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(found.contains(name));
+        EXPECT_NEAR(found[name], seconds, 0.1);
+    }
+    EXPECT_EQ(w.main.batchFfinfo().filename, w.path("other/one.wav"));
+    EXPECT_EQ(w.main.batchFfinfo().duration, "00:00:35.00");
+    EXPECT_TRUE(w.main.edit1().text().contains("other/one.wav"));
+}

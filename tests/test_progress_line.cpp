@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <utility>
+#include <vector>
+
 #include <optional>
 
 namespace velmora
@@ -137,6 +141,47 @@ TEST(ProgressLine, GaugePosition)
         EXPECT_EQ(gaugePosition(c.position, c.total, c.fileindex, c.rows), c.gauge)
             << static_cast<double>(c.position) << "/" << c.total << " file " << c.fileindex
             << " of " << c.rows;
+}
+
+TEST(ProgressLine, BatchGaugeWithOneStartedFileIsTheFilesGauge)
+{
+    // The same arithmetic whatever the file, including the cases where rounding is delicate.
+    for (const long double position : {0.0L, 0.57L, 1.4L, 3.0L, 5.0L, 50.0L, 99.9L, 250.0L})
+        for (const double total : {6.0, 100.0, 200.0, 0.0})
+            for (const auto& [index, rows] : {std::pair{0, 1}, {0, 2}, {1, 2}, {1, 4}, {3, 8}}) {
+                const FilePosition file{position, total};
+                EXPECT_EQ(batchGaugePosition(index, std::span(&file, 1), rows),
+                          gaugePosition(position, total, index, rows))
+                    << static_cast<double>(position) << "/" << total << " file " << index
+                    << " of " << rows;
+            }
+}
+
+TEST(ProgressLine, BatchGaugeCountsEachStartedFileByItsOwnRoundedShare)
+{
+    struct Case {
+        int done, rows;
+        std::vector<FilePosition> started;
+        int gauge;
+    };
+    const Case cases[] = {
+        // Four files: two done, the third half way, the fourth a quarter: 50 + 12.5 + 6.25.
+        {2, 4, {{50, 100}, {25, 100}}, 69},
+        // Nothing done, three of six running at 10 %, 50 % and 100 %: (10 + 50 + 100) / 6.
+        {0, 6, {{1, 10}, {5, 10}, {10, 10}}, 27},
+        // Each file's own share is rounded first: 1.4 % twice over two files gives 1 + 1 over 2.
+        {0, 2, {{1.4L, 100}, {1.4L, 100}}, 1},
+        // A file without a usable total counts nothing of its own.
+        {1, 3, {{5, 0}, {3, 6}}, 50},
+        // Never beyond the maximum, never below zero.
+        {3, 4, {{500, 100}}, 100},
+        {0, 2, {{-5, 100}, {-5, 100}}, 0},
+        // Nothing started: the share done alone.
+        {1, 3, {}, 33},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(batchGaugePosition(c.done, c.started, c.rows), c.gauge)
+            << c.done << " done of " << c.rows << ", " << c.started.size() << " started";
 }
 
 TEST(ProgressLine, LabelShowsTheClockAsPrinted)
