@@ -1,5 +1,6 @@
-// Runs a real batch on one long generated file and saves a picture of the screen while the progress
-// dialog shows the conversion under way, for a person to look at: progress_shot <png>.
+// Runs a real batch on long generated files and saves a picture of the screen while the progress
+// dialog shows the conversion under way, for a person to look at: progress_shot <png> [jobs]. With
+// more than one job, four files are converted that many at once.
 // Meant to run under Xvfb, so that the picture shows the dialog as a window system draws it.
 #include "batch/p_progress.h"
 #include "tests/support/scripted_dialogs.h"
@@ -15,15 +16,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char* argv[])
 {
     velmora::VelmoraApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: progress_shot <png>\n");
+        std::fprintf(stderr, "usage: progress_shot <png> [jobs]\n");
         return 2;
     }
+    const int jobs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("Evening concert (live).wav"));
@@ -39,6 +43,14 @@ int main(int argc, char* argv[])
     velmora::Tprogress& progress = forms.progress;
     main.add_file_b(QFile::encodeName(input).toStdString());
     main.add_file_b(QFile::encodeName(input).toStdString());
+    if (jobs > 1) {
+        for (const char* name : {"Morning rehearsal.wav", "Interview, part 2.wav"}) {
+            const QString other = dir.filePath(QString::fromLatin1(name));
+            QFile::copy(input, other);
+            main.add_file_b(QFile::encodeName(other).toStdString());
+        }
+    }
+    progress.setJobs(jobs);
     main.show();
     dialogs.folderAnswers.push_back(dir.path());
 
