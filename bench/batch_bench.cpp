@@ -23,9 +23,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <dirent.h>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace

@@ -1,7 +1,7 @@
 // Runs one batch the way the program does (the modal progress dialog inside the event loop, the
-// termination signals wired to Cancel), for a file and an output folder given as arguments: a
-// program that a test can signal or kill in the middle of a conversion. Prints a failure message
-// on standard error.
+// termination signals wired to Cancel), for an output folder, a number of files at once and the
+// files given as arguments (batch_client <folder> <jobs> <file>...): a program that a test can
+// signal or kill in the middle of a conversion. Prints a failure message on standard error.
 #include "app/termination.h"
 #include "batch/ffinfo.h"
 #include "batch/p_progress.h"
@@ -11,21 +11,23 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 3)
+    if (argc < 4)
         return 2;
     velmora::test::TestHost host;
-    host.rows = {argv[1]};
-    host.settings.folder = argv[2];
+    host.settings.folder = argv[1];
+    host.rows.assign(argv + 3, argv + argc);
     velmora::Tffinfo ffinfo;
     velmora::Tprogress progress;
     progress.attach(
         host, ffinfo,
         [](const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); },
         {});
+    progress.setJobs(std::atoi(argv[2]));
     velmora::endOnTerminationSignals([&host] { host.setStopflag(true); });
     QTimer::singleShot(0, [&] {
         progress.exec();

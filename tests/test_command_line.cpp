@@ -38,9 +38,18 @@ TEST(CommandLine, JobsIsAWholeNumberOfOneOrMore)
 TEST(CommandLine, ABadJobsValueIsRefusedByName)
 {
     const std::vector<std::vector<std::string>> bad = {
-        {"--jobs", "0"},  {"--jobs", "-1"}, {"--jobs", "two"}, {"--jobs", "2x"},
-        {"--jobs", ""},   {"--jobs", "+2"}, {"--jobs", " 2"},  {"--jobs", "1.5"},
-        {"--jobs=0"},     {"--jobs="},      {"--jobs"},        {"--jobs", "--jobs"},
+        {"--jobs", "0"},
+        {"--jobs", "-1"},
+        {"--jobs", "two"},
+        {"--jobs", "2x"},
+        {"--jobs", ""},
+        {"--jobs", "+2"},
+        {"--jobs", " 2"},
+        {"--jobs", "1.5"},
+        {"--jobs=0"},
+        {"--jobs="},
+        {"--jobs"},
+        {"--jobs", "--jobs"},
         {"-platform", "offscreen", "--jobs"},
     };
     for (const auto& args : bad) {

@@ -221,34 +221,57 @@ TEST(Leftovers, CancelEndsWhatAWrapperScriptStarted)
 struct EndCase {
     const char* name;
     int signal;
+    int jobs; // files converting when the signal comes
 };
 
 class ProgramEnded : public testing::TestWithParam<EndCase>
 {
 };
 
-// The program is ended in the middle of a conversion whose encoder a wrapper script started:
-// by a signal it handles (it cancels and ends), or killed outright (its watchdog cleans up).
+// The program is ended in the middle of conversions whose encoders a wrapper script started: by a
+// signal it handles (it cancels and ends), or killed outright (its watchdog cleans up).
 TEST_P(ProgramEnded, NoEncoderAndNoTemporaryFileOutliveIt)
 {
     const EndCase& c = GetParam();
     test::FakeEncoder fake("");
     fake.wrapInShellScript();
-    const std::string pidfile = fake.file("encoder.pid");
-    fake.setScriptFor(1, "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n\n");
-    fake.setScriptFor(2, "output half a file\nerr " + progressLine + "\npidfile " + pidfile +
-                             "\nhang\n");
     const std::string out = fake.file("out");
     fs::create_directory(out);
     std::ofstream(out + "/a.wav") << "an earlier file";
+    QStringList args{QString::fromStdString(out), QString::number(c.jobs)};
+    std::vector<std::string> pidfiles;
+    for (int i = 0; i < c.jobs; ++i) {
+        const std::string input = fake.file(std::string(1, static_cast<char>('a' + i)) + ".wav");
+        pidfiles.push_back(input + ".pid");
+        std::ofstream(input + ".probe-script")
+            << "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n\n";
+        std::ofstream(input + ".convert-script") << "output half a file\nerr " << progressLine
+                                                 << "\npidfile " << pidfiles.back() << "\nhang\n";
+        args << QString::fromStdString(input);
+    }
+    const auto temporaryFiles = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(out))
+            n += entry.path().filename().string().starts_with(".velmora-");
+        return n;
+    };
 
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(VELMORA_BATCH_CLIENT,
-                  {QString::fromStdString(fake.file("a.wav")), QString::fromStdString(out)});
+    program.start(VELMORA_BATCH_CLIENT, args);
     ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(eventually([&] { return pidIn(pidfile) > 0 && hasTemporaryFile(out); }, 20000));
-    const pid_t encoder = pidIn(pidfile);
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const auto& pidfile : pidfiles) {
+                if (pidIn(pidfile) <= 0)
+                    return false;
+            }
+            return temporaryFiles() == c.jobs;
+        },
+        20000));
+    std::vector<pid_t> encoders;
+    for (const auto& pidfile : pidfiles)
+        encoders.push_back(pidIn(pidfile));
 
     ::kill(static_cast<pid_t>(program.processId()), c.signal);
     ASSERT_TRUE(program.waitForFinished(10000));
@@ -259,16 +282,19 @@ TEST_P(ProgramEnded, NoEncoderAndNoTemporaryFileOutliveIt)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 128 + c.signal);
     }
-    EXPECT_TRUE(eventually([&] { return processGone(encoder); })) << "the encoder still runs";
+    for (const pid_t encoder : encoders)
+        EXPECT_TRUE(eventually([&] { return processGone(encoder); })) << "an encoder still runs";
     EXPECT_TRUE(eventually([&] { return !hasTemporaryFile(out); })) << "a temporary file is left";
     EXPECT_EQ(contents(out), (std::map<std::string, std::string>{{"a.wav", "an earlier file"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramEnded,
-                         testing::ValuesIn(std::vector<EndCase>{{"SIGTERM", SIGTERM},
-                                                                {"SIGINT", SIGINT},
-                                                                {"SIGHUP", SIGHUP},
-                                                                {"SIGKILL", SIGKILL}}),
+                         testing::ValuesIn(std::vector<EndCase>{{"SIGTERM", SIGTERM, 1},
+                                                                {"SIGINT", SIGINT, 1},
+                                                                {"SIGHUP", SIGHUP, 1},
+                                                                {"SIGKILL", SIGKILL, 1},
+                                                                {"SIGTERM_TwoAtOnce", SIGTERM, 2},
+                                                                {"SIGKILL_TwoAtOnce", SIGKILL, 2}}),
                          test::caseName<EndCase>);
 
 // The real encoder meets a real fault; the message names the file, keeps its text, and gives the

@@ -152,8 +152,8 @@ TEST(ProgressLine, BatchGaugeWithOneStartedFileIsTheFilesGauge)
                 const FilePosition file{position, total};
                 EXPECT_EQ(batchGaugePosition(index, std::span(&file, 1), rows),
                           gaugePosition(position, total, index, rows))
-                    << static_cast<double>(position) << "/" << total << " file " << index
-                    << " of " << rows;
+                    << static_cast<double>(position) << "/" << total << " file " << index << " of "
+                    << rows;
             }
 }
 
