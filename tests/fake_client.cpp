@@ -100,11 +100,11 @@ int main(int argc, char* argv[])
             script.open(std::string(argv[i + 1]) +
                         (argc == 3 ? ".probe-script" : ".convert-script"));
     }
-    if (!script)
+    if (!script.is_open())
         script.open(base + "." + std::to_string(starts));
-    if (!script)
+    if (!script.is_open())
         script.open(base);
-    if (!script)
+    if (!script.is_open())
         return 3;
     std::string line;
     while (std::getline(script, line)) {
