@@ -37,7 +37,7 @@ int runStartup(QApplication& app, Dialogs& dialogs, int jobs)
     forms->progress.setJobs(jobs);
     flash.reset();
     // A signal cancels a running batch as the Cancel button does, then ends the program.
-    endOnTerminationSignals([main = &forms->main] { main->setStopflag(true); });
+    endOnTerminationSignals([progress = &forms->progress] { progress->stopBatch(); });
     forms->main.show();
     return app.exec();
 }

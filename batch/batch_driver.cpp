@@ -4,6 +4,7 @@
 #include "batch/ffinfo.h"
 #include "batch/file_work.h"
 #include "batch/getfileinfo.h"
+#include "batch/job_count.h"
 #include "batch/output_files.h"
 #include "batch/p_progress.h"
 #include "batch/parallel_batch.h"
@@ -11,8 +12,6 @@
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace velmora
 {
@@ -42,7 +41,7 @@ void Tprogress::timer_doTimer()
             paths.push_back(host_->rowText(row));
         // Known before the first file: no output may replace a later input before its turn.
         BatchFiles files(paths);
-        const int jobs = std::min(jobs_ > 0 ? jobs_ : QThread::idealThreadCount(), rows);
+        const int jobs = jobsForBatch(jobs_, rows, QThread::idealThreadCount(), descriptorLimit());
         completed = jobs > 1 ? runAtOnce(paths, files, jobs) : runInOrder(paths, files);
     } catch (...) {
         batchRunning_ = false;
@@ -107,12 +106,17 @@ void Tprogress::showFailure(const std::string& path, const std::string& text,
             (detail.empty() ? QString() : QLatin1Char('\n') + QString::fromLocal8Bit(detail)));
 }
 
-void Tprogress::Button1Click()
+void Tprogress::stopBatch()
 {
     if (host_ != nullptr)
         host_->setStopflag(true);
     if (parallel_ != nullptr)
         parallel_->stop();
+}
+
+void Tprogress::Button1Click()
+{
+    stopBatch();
     // While the batch runs, the dialog stays until the batch has returned; it closes itself then.
     if (!batchRunning_)
         done(QDialog::Rejected);

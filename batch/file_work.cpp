@@ -47,19 +47,22 @@ void FileWork::convert(const JobSettings& settings, FileProgress& report)
     state_ = State::converted;
 }
 
-void FileWork::place(const JobSettings& settings, BatchFiles& files)
+bool FileWork::place(const JobSettings& settings, BatchFiles& files, bool mayRetry)
 {
     if (state_ != State::converted)
-        return;
+        return state_ == State::placed;
     std::string reason;
     detail_.clear();
     if (!placeConverted(reason, output_->path(), ffinfo_, settings, &files, &detail_)) {
-        fail(false, "Pre-process error! " + reason);
-        return;
+        message_ = "Pre-process error! " + reason;
+        if (!mayRetry)
+            fail(false, message_);
+        return false;
     }
     output_->release();
     output_.reset();
     state_ = State::placed;
+    return true;
 }
 
 std::string FileWork::detail(const JobSettings& settings, const BatchFiles& files) const

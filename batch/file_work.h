@@ -30,8 +30,10 @@ public:
     void probe(DescriptionSink& description, FileProgress& report);
     // Converts the probed file into a temporary file beside its output.
     void convert(const JobSettings& settings, FileProgress& report);
-    // Gives the converted file its output's name among the batch's files, which receive it.
-    void place(const JobSettings& settings, BatchFiles& files);
+    // Gives the converted file its output's name among the batch's files, which receive it. When
+    // it cannot and `mayRetry` is set, the converted file stays for another try (the failure's
+    // text is there already) and false is returned; otherwise the work fails.
+    bool place(const JobSettings& settings, BatchFiles& files, bool mayRetry = false);
 
     State state() const { return state_; }
     const std::string& path() const { return path_; }

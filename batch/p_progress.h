@@ -48,6 +48,8 @@ public:
 
     void timer_doTimer(); // the batch
     void Button1Click();  // Cancel
+    // Stops a running batch as Cancel does, every encoder at once, without closing the dialog.
+    void stopBatch();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 
 namespace velmora
 {
@@ -131,15 +132,9 @@ int ParallelBatch::running() const
     }));
 }
 
-void ParallelBatch::start(Job& job)
+bool ParallelBatch::start(Job& job)
 {
-    const bool others = running() > 0;
-    for (auto& other : list_) {
-        if (others && other->phase == Job::Phase::running)
-            other->besideOthers = true;
-    }
-    job.besideOthers = others;
-    job.phase = Job::Phase::running;
+    // Everything the worker reads is ready before it starts.
     job.stop = false;
     {
         const std::lock_guard lock(job.mutex);
@@ -148,11 +143,35 @@ void ParallelBatch::start(Job& job)
         job.described = false;
         job.description.clear();
     }
+    job.error = nullptr;
     job.ffinfo = Tffinfo{};
     job.work = std::make_unique<FileWork>(job.path, job.ffinfo);
-    job.thread.reset(QThread::create([this, &job] { work(job); }));
-    connect(job.thread.get(), &QThread::finished, this, [this, &job] { ended(job); });
-    job.thread->start();
+    std::unique_ptr<QThread> thread(QThread::create([this, &job] { work(job); }));
+    connect(thread.get(), &QThread::finished, this, [this, &job] { ended(job); });
+    thread->start();
+    // QThread only warns when the system refuses a thread (too many threads or processes).
+    if (!thread->isRunning() && !thread->isFinished()) {
+        job.work.reset();
+        return false;
+    }
+    job.thread = std::move(thread);
+
+    const bool others = running() > 0;
+    for (auto& other : list_) {
+        if (others && other->phase == Job::Phase::running)
+            other->besideOthers = true;
+    }
+    job.besideOthers = others;
+    job.phase = Job::Phase::running;
+    return true;
+}
+
+bool ParallelBatch::laterFilesHeld(int row) const
+{
+    return std::any_of(list_.begin(), list_.end(), [row](const auto& job) {
+        return job->row > row &&
+               (job->phase == Job::Phase::running || job->phase == Job::Phase::finished);
+    });
 }
 
 void ParallelBatch::work(Job& job)
@@ -205,16 +224,14 @@ void ParallelBatch::ended(Job& job)
     job.thread->wait();
     job.thread.reset();
     job.phase = Job::Phase::finished;
-    if (job.error) {
-        if (!error_)
-            error_ = job.error;
-        stop();
-    } else if (!stopping_) {
+    if (!stopping_) {
         if (job.row >= limit_) {
             // Stopped for an earlier file's failure; it starts again if that failure goes.
             job.work->discard();
             job.phase = Job::Phase::waiting;
-        } else if (job.work->state() == FileWork::State::failed) {
+        } else if (job.error || job.work->state() == FileWork::State::failed) {
+            // Nothing after it can be placed before it is: an error raised by its work counts, as
+            // a failure does, in list order.
             stopAfter(job.row);
         }
     }
@@ -246,10 +263,24 @@ void ParallelBatch::advance()
             Job& job = *list_[placed_];
             if (job.phase != Job::Phase::finished)
                 break;
+            if (job.error) {
+                if (!error_)
+                    error_ = job.error;
+                stop();
+                return;
+            }
             FileWork& work = *job.work;
             if (work.state() == FileWork::State::converted) {
-                job.confirmed = true; // placing does not depend on other encoders
-                work.place(settings_, files_);
+                job.confirmed = true; // a conversion that succeeded needs no second run
+                // Other files' temporary outputs may have filled the disk: should the name not be
+                // taken, they go, and it is tried once more alone.
+                const bool othersHeld = laterFilesHeld(job.row);
+                if (!work.place(settings_, files_, othersHeld) && othersHeld) {
+                    stopAfter(job.row);
+                    if (running() > 0)
+                        break;
+                    continue;
+                }
                 if (work.state() == FileWork::State::failed)
                     stopAfter(job.row);
             }
@@ -271,7 +302,8 @@ void ParallelBatch::advance()
                 job.confirmed = true;
                 alone_ = true;
                 job.work->discard();
-                start(job);
+                if (!start(job))
+                    throw std::runtime_error("The system refused a thread for the conversion");
                 break;
             }
             showAsLast(job);
@@ -285,9 +317,15 @@ void ParallelBatch::advance()
             return;
         }
         while (!alone_ && next_ < limit_ && running() < jobs_) {
-            Job& job = *list_[next_++];
-            if (job.phase == Job::Phase::waiting)
-                start(job);
+            Job& job = *list_[next_];
+            if (job.phase == Job::Phase::waiting && !start(job)) {
+                // No thread to be had: go on with those that run, or give up if none does.
+                if (running() == 0)
+                    throw std::runtime_error("The system refused a thread for the conversion");
+                jobs_ = running();
+                break;
+            }
+            ++next_;
         }
         refresh();
     } catch (...) {

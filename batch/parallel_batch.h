@@ -58,7 +58,8 @@ private:
     struct Job;
     class JobReport;
 
-    void start(Job& job);
+    bool start(Job& job);
+    bool laterFilesHeld(int row) const;
     void work(Job& job);
     void ended(Job& job);
     void advance();
@@ -76,7 +77,7 @@ private:
     Tffinfo& ffinfo_;
     BatchFiles& files_;
     const JobValues settings_; // read by the workers: the window's fields are the main thread's
-    const int jobs_;
+    int jobs_;                 // lowered should the system refuse another thread
     std::vector<std::unique_ptr<Job>> list_;
     const ShowFailure* showFailure_ = nullptr;
 

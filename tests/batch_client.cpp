@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
         [](const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); },
         {});
     progress.setJobs(std::atoi(argv[2]));
-    velmora::endOnTerminationSignals([&host] { host.setStopflag(true); });
+    velmora::endOnTerminationSignals([&progress] { progress.stopBatch(); });
     QTimer::singleShot(0, [&] {
         progress.exec();
         if (!host.stopflag())

@@ -1,5 +1,6 @@
 // The program's own option: --jobs N, how many files a batch converts at once.
 #include "app/command_line.h"
+#include "batch/job_count.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +86,31 @@ TEST(CommandLine, TheProgramEndsWithStatusTwoBeforeAnyWindow)
             << errors.toStdString();
         EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
     }
+}
+
+TEST(CommandLine, TheBatchRunsAsManyAsAskedWithinTheListAndTheDescriptors)
+{
+    struct Case {
+        int requested, rows, cores;
+        long descriptors;
+        int jobs;
+    };
+    const Case cases[] = {
+        {0, 20, 2, 1024, 2},          // one per core by default
+        {0, 20, 8, 1024, 8},          //
+        {0, 1, 8, 1024, 1},           // never more than the list
+        {0, 20, 0, 1024, 1},          // a machine that tells no count of cores
+        {3, 20, 2, 1024, 3},          // the number asked for, more or fewer than the cores
+        {1, 20, 8, 1024, 1},          //
+        {INT_MAX, 6, 2, 1024, 6},     // a huge number: the list's length
+        {INT_MAX, 5000, 2, 1024, 56}, // and what (1024 - 128) / 16 descriptors carry
+        {2000, 5000, 2, 20000, 1242}, //
+        {4, 20, 2, 100, 1},           // too few descriptors for more than one
+        {4, 20, 2, LONG_MAX, 4},      // no limit
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(velmora::jobsForBatch(c.requested, c.rows, c.cores, c.descriptors), c.jobs)
+            << c.requested << " asked, " << c.rows << " rows, " << c.cores << " cores, "
+            << c.descriptors << " descriptors";
+    EXPECT_GT(velmora::descriptorLimit(), 128);
 }

@@ -11,13 +11,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <filesystem>
@@ -89,6 +89,18 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
     return out << "\n  ffinfo: " << o.ffinfo << "\n  edit1: " << o.edit1;
 }
 
+// Stands for an output folder whose path leaves room for a temporary file's name but not for a
+// name of 200 characters: about 4000 bytes, in components the system takes.
+const std::string deepFolder = "deep";
+
+std::string deepFolderIn(const std::string& dir)
+{
+    std::string path = dir + "/" + deepFolder;
+    while (path.size() < 3800)
+        path += "/" + std::string(100, 'd');
+    return path + "/" + std::string(4000 - path.size() - 1, 'e');
+}
+
 struct ListCase {
     const char* name;
     std::vector<File> files;
@@ -117,8 +129,12 @@ Outcome runList(const ListCase& c, int jobs)
     }
     for (const File& file : c.files)
         w.add(here("%D/" + file.path));
-    const std::string out = here("%D/" + c.out);
+    const std::string out = c.out == deepFolder ? deepFolderIn(dir) : here("%D/" + c.out);
     fs::create_directories(out);
+    struct RemoveDeep {
+        std::string path;
+        ~RemoveDeep() { fs::remove_all(path); } // before the temporary folder, which cannot
+    } removeDeep{dir + "/" + deepFolder};
     w.main.radio_all->setChecked(true);
     w.progress.setJobs(jobs);
 
@@ -256,6 +272,18 @@ std::vector<ListCase> cases()
                    {},
                    {"NEW_a.wav", "a.wav"},
                    "The process completed successfully"});
+    // The second output's path is too long for the system, though its temporary file's is not:
+    // placing it fails while the third runs beside it, is tried again alone, and fails for good.
+    const std::string longName(200, 'b');
+    all.push_back({"AnOutputPathTooLong",
+                   {{"in/a.wav", describes("a"), converts("a", 20)},
+                    {"in/" + longName + ".wav", describes("b"), converts("b", 20)},
+                    {"in/c.wav", describes("c"), converts("c", 400)}},
+                   deepFolder,
+                   {},
+                   {},
+                   {"a.wav"},
+                   "Pre-process error! Conversion failed"});
     return all;
 }
 
@@ -399,9 +427,8 @@ TEST(SeveralAtOnceRealEncoder, SixFilesThreeAtATime)
     const int children = velmora::test::childProcessCount();
     int most = 0;
     QTimer count;
-    QObject::connect(&count, &QTimer::timeout, [&] {
-        most = std::max(most, velmora::test::childProcessCount() - children);
-    });
+    QObject::connect(&count, &QTimer::timeout,
+                     [&] { most = std::max(most, velmora::test::childProcessCount() - children); });
     count.start(10);
     w.process(out);
     count.stop();
@@ -411,7 +438,7 @@ TEST(SeveralAtOnceRealEncoder, SixFilesThreeAtATime)
     EXPECT_EQ(most, 3) << "three encoders at once, never more";
     EXPECT_EQ(velmora::test::childProcessCount(), children) << "an encoder outlived the batch";
     const std::map<std::string, double> expected = {
-        {"one.mp3", 31}, {"two.mp3", 11},  {"three.mp3", 26},
+        {"one.mp3", 31},  {"two.mp3", 11},  {"three.mp3", 26},
         {"four.mp3", 16}, {"five.mp3", 21}, {"NEW_one.mp3", 36},
     };
     std::map<std::string, double> found;

@@ -1,0 +1,37 @@
+#include "batch/job_count.h"
+
+#include <algorithm>
+#include <climits>
+#include <sys/resource.h>
+
+namespace velmora
+{
+
+namespace
+{
+
+// Kept for everything else the program holds (the window system, the list's files, Qt's own).
+constexpr long reservedDescriptors = 128;
+// The most a running file holds, with room to spare: the encoder's output and life pipes, the
+// child's start channel, its exit notification, the thread's wake-up and the end trim's pipe.
+constexpr long descriptorsPerJob = 16;
+
+} // namespace
+
+int jobsForBatch(int requested, int rows, int cores, long limit)
+{
+    const long wanted = requested > 0 ? requested : std::max(cores, 1);
+    const long carried = std::max((limit - reservedDescriptors) / descriptorsPerJob, 1L);
+    return static_cast<int>(std::max(std::min({wanted, static_cast<long>(rows), carried}), 1L));
+}
+
+long descriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(LONG_MAX))
+        return LONG_MAX;
+    return static_cast<long>(limit.rlim_cur);
+}
+
+} // namespace velmora
