@@ -19,14 +19,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -91,20 +94,33 @@ int main(int argc, char* argv[])
     for (const auto& p : paths)
         main.add_file_b(p);
 
-    // Sampled while the batch runs; the sampling's own cost counts against the program.
+    // Sampled by a thread of its own while the batch runs; that thread's CPU time is taken off the
+    // program's, since it is the benchmark's, not the program's.
     int peak = 0;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, runningChildren()); });
     const auto runBatch = [&](int jobs, const QString& out) -> std::optional<Figures> {
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         forms.progress.setJobs(jobs);
         dialogs.messages.clear();
         dialogs.folderAnswers.push_back(out);
-        peak = 0;
-        sampler.start(100);
-        const Figures figures = measure([&] { main.BitBtn1Click(); });
-        sampler.stop();
+        std::atomic<bool> sampling{true};
+        std::atomic<int> most{0};
+        double samplerCpu = 0;
+        std::thread sampler([&] {
+            while (sampling) {
+                most = std::max(most.load(), runningChildren());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            rusage own{};
+            getrusage(RUSAGE_THREAD, &own);
+            samplerCpu =
+                velmora::bench::seconds(own.ru_utime) + velmora::bench::seconds(own.ru_stime);
+        });
+        Figures figures = measure([&] { main.BitBtn1Click(); });
+        sampling = false;
+        sampler.join();
+        figures.self -= samplerCpu;
+        peak = most;
         // The completion message follows on the first tick of the main window's timer.
         for (int i = 0; i < 100 && dialogs.messages.empty(); ++i)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
