@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "batch/p_progress.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -68,14 +69,16 @@ TEST(Startup, WithTheRealEncoderTheWindowsAreCreatedAndTheLoopRuns)
         poll.stop();
         EXPECT_EQ(main->windowTitle(), "Velmora 1.1.9");
         EXPECT_EQ(QCoreApplication::applicationName(), "Velmora");
-        EXPECT_NE(main->findChild<QWidget*>("progress"), nullptr);
+        const auto* progress = main->findChild<Tprogress*>("progress");
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->jobs(), 3) << "the command line's number of files at once";
         EXPECT_NE(main->findChild<QWidget*>("about"), nullptr);
         EXPECT_EQ(topLevel("flash"), nullptr) << "the splash is gone before the loop runs";
         checked = true;
         main->close();
     });
     poll.start(5);
-    EXPECT_EQ(runStartup(*qApp, dialogs), 0);
+    EXPECT_EQ(runStartup(*qApp, dialogs, 3), 0);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(dialogs.messages.empty());
 }
