@@ -455,3 +455,47 @@ TEST(SeveralAtOnceRealEncoder, SixFilesThreeAtATime)
     EXPECT_EQ(w.main.batchFfinfo().duration, "00:00:35.00");
     EXPECT_TRUE(w.main.edit1().text().contains("other/one.wav"));
 }
+
+TEST(SeveralAtOnceRealEncoder, EndTrimsAtOnceCutWhereOneAtATimeCuts)
+{
+    // The end trims analyse each file on a pipe of their own before converting it; several at once
+    // run those analyses side by side, in worker threads.
+    struct Input {
+        std::string name;
+        QString tone; // where the sound is
+        int rate;
+        double seconds;
+    };
+    const std::vector<Input> files = {
+        {"a.wav", "between(t,1,4)", 44100, 6},
+        {"b.wav", "between(t,0.5,2)", 48000, 5},
+        {"c.wav", "between(t,2,7)", 22050, 9},
+        {"d.wav", "between(t,0,3)", 44100, 4},
+    };
+    std::map<std::string, double> lengths[2];
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        Windows w;
+        for (const Input& f : files) {
+            ASSERT_TRUE(velmora::test::makeAudio(
+                w.path(f.name),
+                QStringLiteral("aevalsrc=exprs='%1*0.5*sin(2*PI*440*t)':s=%2")
+                    .arg(f.tone)
+                    .arg(f.rate),
+                f.seconds));
+            w.add(w.path(f.name));
+        }
+        const std::string out = w.path("out");
+        fs::create_directory(out);
+        w.main.radio_beginend->setChecked(true);
+        w.progress.setJobs(jobs);
+        w.process(out);
+        EXPECT_EQ(w.count(velmora::test::completed), 1);
+        for (const auto& entry : fs::directory_iterator(out))
+            lengths[jobs > 1][entry.path().filename().string()] =
+                velmora::test::decodedSeconds(entry.path().string());
+    }
+    EXPECT_EQ(lengths[0].size(), files.size());
+    EXPECT_EQ(lengths[1], lengths[0]);
+    EXPECT_NEAR(lengths[0]["a.wav"], 3.0, 0.05) << "the silence at both ends is gone";
+}
