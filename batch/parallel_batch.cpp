@@ -288,10 +288,11 @@ void ParallelBatch::advance()
                 job.phase = Job::Phase::placed;
                 ++placed_;
                 showAsLast(job);
-                if (alone_) {
-                    alone_ = false;
+                alone_ = false;
+                // Placed past the file whose failure held the rest back: that failure went (it
+                // ran again alone, or its name was taken at the second try), so the rest may start.
+                if (limit_ <= placed_)
                     limit_ = static_cast<int>(list_.size());
-                }
                 continue;
             }
             // Failed, and every file before it is in place: the batch stops at it, once the files

@@ -263,14 +263,16 @@ std::vector<ListCase> cases()
                    {"NEW_a.wav", "a.wav"},
                    "The process completed successfully"});
     // The second input is the first one's output: it is there only once the first is in place.
-    // With several at once its probe fails at first, and counts only when run again alone.
+    // With several at once its probe fails at first, and counts only when run again alone; the
+    // files after it go on once it succeeds.
     all.push_back({"AnInputThatAnEarlierFileWrites",
                    {{"in/a.wav", describes("a"), converts("a", 200)},
-                    {"out/a.wav", "needinput\n" + describes("a2"), converts("a2", 20)}},
+                    {"out/a.wav", "needinput\n" + describes("a2"), converts("a2", 20)},
+                    {"in/c.wav", describes("c"), converts("c", 20)}},
                    "out",
                    {},
                    {},
-                   {"NEW_a.wav", "a.wav"},
+                   {"NEW_a.wav", "a.wav", "c.wav"},
                    "The process completed successfully"});
     // The second output's path is too long for the system, though its temporary file's is not:
     // placing it fails while the third runs beside it, is tried again alone, and fails for good.
