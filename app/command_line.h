@@ -6,15 +6,26 @@
 namespace velmora
 {
 
-// What the program's own options asked for. Qt's options (-platform, -style, ...) are Qt's and
-// pass untouched.
+// What the command line asks for. Qt's own options (-platform, -style, ...) are Qt's and pass
+// untouched; every other argument is refused, since the program takes no files on its command
+// line.
 struct CommandLine {
-    int jobs = 0;      // files converted at once; 0: as many as the machine has cores
-    std::string error; // why the command line cannot be used; empty when it can
+    int jobs = 0;       // files converted at once; 0: as many as the machine has cores
+    std::string error;  // why the command line cannot be used, for standard error; status 2
+    std::string answer; // what --help or --version print on standard output; status 0
 };
 
-// Reads "--jobs N" or "--jobs=N" (N a whole number of 1 or more; a larger one than the program can
-// count is the largest it can) from the arguments after the program's name.
+// Reads the arguments after the program's name, in order, until the first that ends the program
+// (a refused argument, --help or --version):
+// - "--jobs N" or "--jobs=N": N a whole number of 1 or more; a larger one than the program can
+//   count is the largest it can.
+// - "-h", "--help": the usage text; "--version": "velmora <version>".
+// - "--": ends the options; any argument after it is refused.
+// - Qt's options with their values, spelt with one dash or two, as Qt reads them.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// The text of --help and of --version, each ending in a newline.
+std::string usageText();
+std::string versionText();
 
 } // namespace velmora

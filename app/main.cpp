@@ -17,6 +17,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", line.error.c_str());
         return 2;
     }
+    if (!line.answer.empty()) { // --help or --version
+        std::fputs(line.answer.c_str(), stdout);
+        return 0;
+    }
 #ifdef VELMORA_INSTALLED_WINDOWS_DIR
     // The installed program's encoder link lies beside its own installation.
     velmora::setBuiltInWindowsDirectory(VELMORA_INSTALLED_WINDOWS_DIR);

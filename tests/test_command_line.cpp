@@ -1,15 +1,21 @@
-// The program's own option: --jobs N, how many files a batch converts at once.
+// The program's command line: --jobs N, --help and --version, Qt's own options passed on, every
+// other argument refused before any window opens.
 #include "app/command_line.h"
 #include "batch/job_count.h"
+#include "tests/support/case_name.h"
+#include "ui/product.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <climits>
+#include <set>
+#include <sstream>
 
-using velmora::parseCommandLine;
+using namespace velmora;
 
 TEST(CommandLine, JobsIsAWholeNumberOfOneOrMore)
 {
@@ -36,55 +42,233 @@ TEST(CommandLine, JobsIsAWholeNumberOfOneOrMore)
     }
 }
 
-TEST(CommandLine, ABadJobsValueIsRefusedByName)
+// Qt's documented options for a widget program on Linux, and whether each takes a value, as
+// QApplication 6.4 reads them (-sync, an X11 switch of older versions, it leaves alone).
+const struct QtOption {
+    const char* name;
+    bool takesValue;
+    bool joinable; // also "-name=value"
+} qtOptions[] = {
+    {"-platform", true, false},
+    {"-platformpluginpath", true, false},
+    {"-platformtheme", true, false},
+    {"-plugin", true, false},
+    {"-qwindowgeometry", true, false},
+    {"-qwindowicon", true, false},
+    {"-qwindowtitle", true, false},
+    {"-session", true, false},
+    {"-display", true, false},
+    {"-geometry", true, false},
+    {"-title", true, false},
+    {"-icon", true, false},
+    {"-name", true, false},
+    {"-style", true, true},
+    {"-stylesheet", true, true},
+    {"-qmljsdebugger", true, true},
+    {"-reverse", false, false},
+    {"-widgetcount", false, false},
+    {"-nograb", false, false},
+    {"-dograb", false, false},
+    {"-sync", false, false},
+};
+
+TEST(CommandLine, QtOwnOptionsPassWithTheirValues)
 {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--jobs", "0"},
-        {"--jobs", "-1"},
-        {"--jobs", "two"},
-        {"--jobs", "2x"},
-        {"--jobs", ""},
-        {"--jobs", "+2"},
-        {"--jobs", " 2"},
-        {"--jobs", "1.5"},
-        {"--jobs=0"},
-        {"--jobs="},
-        {"--jobs"},
-        {"--jobs", "--jobs"},
-        {"-platform", "offscreen", "--jobs"},
-    };
-    for (const auto& args : bad) {
-        const auto line = parseCommandLine(args);
-        EXPECT_NE(line.error.find("--jobs takes the number of files to convert at once, a whole "
-                                  "number of 1 or more"),
-                  std::string::npos)
-            << testing::PrintToString(args) << ": " << line.error;
+    for (const QtOption& option : qtOptions) {
+        for (const std::string dashes : {"", "-"}) { // Qt reads "--style" as "-style"
+            const std::string name = dashes + option.name;
+            // A value that looks like an option is still the value: Qt takes it as one.
+            std::vector<std::string> args{name};
+            if (option.takesValue)
+                args.push_back("--jobs");
+            args.insert(args.end(), {"--jobs", "3"});
+            auto line = parseCommandLine(args);
+            EXPECT_EQ(line.error, "") << testing::PrintToString(args);
+            EXPECT_EQ(line.jobs, 3) << testing::PrintToString(args);
+            if (option.joinable) {
+                line = parseCommandLine({name + "=x", "--jobs=4"});
+                EXPECT_EQ(line.error, "") << name;
+                EXPECT_EQ(line.jobs, 4) << name;
+            }
+        }
     }
-    EXPECT_NE(parseCommandLine({"--jobs"}).error.find("missing its value"), std::string::npos);
-    EXPECT_NE(parseCommandLine({"--jobs", "0"}).error.find("\"0\""), std::string::npos);
+    // "--" ends the options; nothing after it is fine too.
+    EXPECT_EQ(parseCommandLine({"--jobs", "2", "--"}).error, "");
+    EXPECT_EQ(parseCommandLine({"--"}).error, "");
 }
 
-TEST(CommandLine, TheProgramEndsWithStatusTwoBeforeAnyWindow)
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    std::string names; // the offending argument, as the message names it
+    std::string takes; // what the program takes instead
+};
+
+const std::string takesJobs =
+    "--jobs takes the number of files to convert at once, a whole number of 1 or more";
+const std::string takesOptions =
+    "velmora takes --jobs N, --help, --version and Qt's own options (velmora --help lists them)";
+const std::string takesNoFiles = "velmora takes no files on its command line";
+const std::string readsQtValue = "Qt reads the argument after it";
+
+const Refusal refusals[] = {
+    // A bad count for --jobs
+    {"JobsZero", {"--jobs", "0"}, "\"0\" is not a number of files for --jobs", takesJobs},
+    {"JobsNegative", {"--jobs", "-1"}, "\"-1\"", takesJobs},
+    {"JobsWord", {"--jobs", "two"}, "\"two\"", takesJobs},
+    {"JobsTrailingLetter", {"--jobs", "2x"}, "\"2x\"", takesJobs},
+    {"JobsEmpty", {"--jobs", ""}, "\"\"", takesJobs},
+    {"JobsPlusSign", {"--jobs", "+2"}, "\"+2\"", takesJobs},
+    {"JobsLeadingBlank", {"--jobs", " 2"}, "\" 2\"", takesJobs},
+    {"JobsFraction", {"--jobs", "1.5"}, "\"1.5\"", takesJobs},
+    {"JobsJoinedZero", {"--jobs=0"}, "\"0\"", takesJobs},
+    {"JobsJoinedEmpty", {"--jobs="}, "\"\"", takesJobs},
+    {"JobsAlone", {"--jobs"}, "--jobs is missing its value", takesJobs},
+    {"JobsTwice", {"--jobs", "--jobs"}, "\"--jobs\"", takesJobs},
+    {"JobsAloneAfterQt", {"-platform", "offscreen", "--jobs"}, "missing its value", takesJobs},
+    // Options the program does not have
+    {"ShortJ", {"-j", "2"}, "unknown option \"-j\"", takesOptions},
+    {"JobSingular", {"--job", "2"}, "unknown option \"--job\"", takesOptions},
+    {"JobsGluedToCount", {"--jobs2"}, "unknown option \"--jobs2\"", takesOptions},
+    {"JobsInCapitals", {"--JOBS", "0"}, "unknown option \"--JOBS\"", takesOptions},
+    {"JobsWithOneDash", {"-jobs", "2"}, "unknown option \"-jobs\"", takesOptions},
+    {"HelpWithOneDash", {"-help"}, "unknown option \"-help\"", takesOptions},
+    {"ShortVersion", {"-v"}, "unknown option \"-v\"", takesOptions},
+    {"UnknownAfterGoodOnes",
+     {"--jobs", "2", "-style", "fusion", "--fast"},
+     "unknown option \"--fast\"",
+     takesOptions},
+    {"UnknownBeforeHelp", {"--fast", "--help"}, "unknown option \"--fast\"", takesOptions},
+    // Qt does not read "=" after these, nor a missing value
+    {"QtOptionWithEquals", {"-platform=xcb"}, "unknown option \"-platform=xcb\"", takesOptions},
+    {"QtOptionAlone", {"-platform"}, "-platform is missing its value", readsQtValue},
+    {"QtOptionAloneAtTheEnd", {"--jobs", "2", "--style"}, "--style is missing", readsQtValue},
+    // Files and other stray arguments
+    {"AFile", {"foo.wav"}, "unexpected argument \"foo.wav\"", takesNoFiles},
+    {"AFileAfterOptions", {"--jobs", "2", "/music/a.wav"}, "\"/music/a.wav\"", takesNoFiles},
+    {"AWordAfterAQtValue", {"-style", "fusion", "extra"}, "\"extra\"", takesNoFiles},
+    {"ADashAlone", {"-"}, "unexpected argument \"-\"", takesNoFiles},
+    {"AnEmptyArgument", {""}, "unexpected argument \"\"", takesNoFiles},
+    {"AFileAfterTheEndOfOptions",
+     {"--", "foo.wav"},
+     "unexpected argument \"foo.wav\"",
+     takesNoFiles},
+    {"AnOptionAfterTheEndOfOptions",
+     {"--", "--jobs", "2"},
+     "unexpected argument \"--jobs\"",
+     takesNoFiles},
+    {"TheEndOfOptionsTwice", {"--", "--"}, "unexpected argument \"--\"", takesNoFiles},
+};
+
+void PrintTo(const Refusal& r, std::ostream* os)
 {
-    // Without a display, creating the application would abort: a refusal with status 2 and our
-    // message shows that the program ended before it made anything of the window system.
+    *os << testing::PrintToString(r.args);
+}
+
+class Refused : public testing::TestWithParam<Refusal>
+{
+};
+
+TEST_P(Refused, NamesTheArgumentAndWhatTheProgramTakes)
+{
+    const Refusal& r = GetParam();
+    const auto line = parseCommandLine(r.args);
+    EXPECT_TRUE(line.error.starts_with("velmora: ")) << line.error;
+    EXPECT_NE(line.error.find(r.names), std::string::npos) << line.error;
+    EXPECT_NE(line.error.find(r.takes), std::string::npos) << line.error;
+    EXPECT_EQ(line.error.find('\n'), std::string::npos) << "one line";
+    EXPECT_EQ(line.answer, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(refusals), test::caseName<Refusal>);
+
+TEST(CommandLine, HelpAndVersionAnswerInsteadOfStarting)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string answer;
+    } cases[] = {
+        {{"--help"}, usageText()},
+        {{"-h"}, usageText()},
+        {{"-platform", "xcb", "--jobs", "2", "--help"}, usageText()},
+        {{"--help", "--fast"}, usageText()}, // read in order: the help ends the reading
+        {{"--version"}, versionText()},
+        {{"--version", "--help"}, versionText()},
+    };
+    for (const auto& c : cases) {
+        const auto line = parseCommandLine(c.args);
+        EXPECT_EQ(line.error, "") << testing::PrintToString(c.args);
+        EXPECT_EQ(line.answer, c.answer) << testing::PrintToString(c.args);
+    }
+
+    // The version is the one in the window's title.
+    const std::string caption = velmora::product::caption;
+    ASSERT_TRUE(caption.starts_with("Velmora "));
+    EXPECT_EQ(versionText(), "velmora " + caption.substr(8) + "\n");
+
+    // The help has a line for each of the program's options and names each of Qt's.
+    const std::string help = usageText();
+    EXPECT_TRUE(help.starts_with("Usage: velmora ")) << help;
+    for (const char* line :
+         {"\n  --jobs N, --jobs=N ", "\n  -h, --help ", "\n  --version ", "\n  -- "})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+    std::set<std::string> words;
+    std::istringstream rest(help.substr(help.find("Qt's own options")));
+    for (std::string word; rest >> word;)
+        words.insert(word.substr(0, word.find_first_of(",;.")));
+    for (const QtOption& option : qtOptions)
+        EXPECT_TRUE(words.contains(option.name)) << option.name;
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start < help.size();) {
+        const std::size_t end = help.find('\n', start);
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    EXPECT_LE(longest, 80u) << "fits a terminal";
+    EXPECT_TRUE(help.ends_with("\n"));
+}
+
+TEST(CommandLine, TheProgramAnswersOrRefusesBeforeAnyWindow)
+{
+    // Without a display, creating the application would abort: an end with the expected status
+    // and text shows that the program ended before it made anything of the window system.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const QStringList& args :
-         {QStringList{"--jobs", "0"}, QStringList{"--jobs"}, QStringList{"--jobs", "many"}}) {
+    const QString refusedJobs = QStringLiteral("--jobs takes the number of files");
+    const struct {
+        QStringList args;
+        int status;
+        QString out;          // all of standard output
+        QString errorOpening; // the start of standard error, whose only line it is
+        QString errorHolds;
+    } runs[] = {
+        {{"--jobs", "0"}, 2, "", "velmora: ", refusedJobs},
+        {{"--jobs"}, 2, "", "velmora: ", refusedJobs},
+        {{"--jobs", "many"}, 2, "", "velmora: ", refusedJobs},
+        {{"--job", "2"}, 2, "", "velmora: unknown option \"--job\"", "velmora takes --jobs N"},
+        {{"--help"}, 0, QString::fromStdString(usageText()), "", ""},
+        {{"--version"}, 0, QString::fromStdString(versionText()), "", ""},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args.join(' ').toStdString());
         QProcess program;
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(VELMORA_PROGRAM), args);
+        program.start(QStringLiteral(VELMORA_PROGRAM), run.args);
         ASSERT_TRUE(program.waitForFinished(30000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_EQ(program.exitCode(), run.status);
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()), run.out);
         const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-        EXPECT_TRUE(errors.startsWith(QStringLiteral("velmora: "))) << errors.toStdString();
-        EXPECT_TRUE(errors.contains(QStringLiteral("--jobs takes the number of files")))
-            << errors.toStdString();
-        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+        if (run.errorOpening.isEmpty()) {
+            EXPECT_EQ(errors, "");
+            continue;
+        }
+        EXPECT_TRUE(errors.startsWith(run.errorOpening)) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(run.errorHolds)) << errors.toStdString();
+        EXPECT_EQ(errors.count(QLatin1Char('\n')), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.endsWith(QLatin1Char('\n'))) << errors.toStdString();
     }
 }
 
