@@ -64,7 +64,6 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
         conversionCommand(ffinfo, settings, clientpath(), temporaryPath, endCut);
     ConversionWatch watch(report, total, progressed, gaugeSeconds);
     RunHooks hooks;
-    hooks.orphanFile = temporaryPath;
     watch.attach(hooks);
     hooks.end = [](RunState& state) {
         // An encoder killed from outside may have reported progress before its output was
@@ -101,7 +100,7 @@ bool placeConverted(std::string& reason, const std::string& temporaryPath, const
     if (placement.path.empty()) {
         reason = "Conversion failed";
         if (detail != nullptr)
-            *detail = output + ": " + ::strerrordesc_np(placement.error);
+            *detail = placementFailure(placement, output);
         return false;
     }
     if (files != nullptr)

@@ -9,14 +9,12 @@
 #include "encoder/runclient.h"
 
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora
@@ -45,12 +43,17 @@ std::uint16_t le16(const char* p)
 // Closes a descriptor on every way out.
 struct Descriptor {
     int fd = -1;
-    ~Descriptor()
+    ~Descriptor() { close(); }
+    void close()
     {
         if (fd >= 0)
             ::close(fd);
+        fd = -1;
     }
 };
+
+// No encoder writes a WAV header this long; a chunk that claims more is refused before it is held.
+constexpr std::size_t longestHeader = 1 << 20;
 
 } // namespace
 
@@ -197,10 +200,8 @@ bool WavFloatStream::parseHeader()
     // RIFF, size, WAVE, then chunks up to "data", whose size a pipe leaves unknown.
     if (pending_.size() < 12)
         return true;
-    if (pending_.compare(0, 4, "RIFF") != 0 || pending_.compare(8, 4, "WAVE") != 0) {
-        failed_ = true;
-        return false;
-    }
+    if (pending_.compare(0, 4, "RIFF") != 0 || pending_.compare(8, 4, "WAVE") != 0)
+        return fail("the analysis stream is not a WAV stream");
     std::size_t at = 12;
     bool haveFormat = false;
     int bits = 0, tag = 0;
@@ -209,27 +210,25 @@ bool WavFloatStream::parseHeader()
         const std::uint32_t size = le32(&pending_[at + 4]);
         if (id == "data") {
             if (!haveFormat || bits != 32 || (tag != 3 && tag != 0xFFFE) || channels_ <= 0 ||
-                rate_ <= 0) {
-                failed_ = true;
-                return false;
-            }
+                rate_ <= 0)
+                return fail("the analysis stream does not hold 32-bit float samples");
             const auto timing = endTiming(minSound_, keptSilence_, rate_);
-            if (!timing) {
-                failed_ = true;
-                return false;
-            }
+            if (!timing)
+                return fail("the analysis stream's sample rate cannot be used");
             scanner_.emplace(channels_, *timing);
             pending_.erase(0, at + 8);
             return true;
         }
-        const std::size_t padded = size + (size & 1u);
+        const std::size_t padded = std::size_t{size} + (size & 1u);
+        if (at + 8 + padded > longestHeader)
+            return fail("the analysis stream's WAV header claims a chunk of " +
+                        std::to_string(size) + " bytes; a header is at most " +
+                        std::to_string(longestHeader) + " bytes");
         if (at + 8 + padded > pending_.size())
             return true; // the chunk is not all in yet
         if (id == "fmt ") {
-            if (size < 16) {
-                failed_ = true;
-                return false;
-            }
+            if (size < 16)
+                return fail("the analysis stream's format chunk is too short");
             tag = le16(&pending_[at + 8]);
             channels_ = le16(&pending_[at + 10]);
             rate_ = static_cast<int>(le32(&pending_[at + 12]));
@@ -237,12 +236,17 @@ bool WavFloatStream::parseHeader()
             haveFormat = true;
         }
         at += 8 + padded;
-        if (at > 1 << 20) { // no header is that long
-            failed_ = true;
-            return false;
-        }
     }
     return true;
+}
+
+bool WavFloatStream::fail(std::string why)
+{
+    failed_ = true;
+    error_ = std::move(why);
+    pending_.clear();
+    pending_.shrink_to_fit();
+    return false;
 }
 
 bool WavFloatStream::append(const char* data, std::size_t size)
@@ -354,18 +358,16 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
     const RunCodes codes{"singleconvert_1", "singleconvert_2", "singleconvert_3",
                          "singleconvert_4"};
 
-    // The samples go through a named pipe in a private temporary folder, removed on every way
-    // out; the encoder's own output stays on the captured run's channel.
-    QTemporaryDir folder;
-    const std::string sink = folder.filePath(QStringLiteral("end-scan.wav")).toStdString();
-    Descriptor pipe;
-    if (!folder.isValid() || ::mkfifo(sink.c_str(), 0600) != 0 ||
-        (pipe.fd = ::open(sink.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) < 0) {
-        // Held open for reading and writing: opening it never waits, and the encoder's end is
-        // told by its process, as for every run.
+    // The samples come through a pipe of their own, inherited by the encoder as "pipe:N"; the
+    // encoder's own output stays on the captured run's channel. Nothing of it is on disk.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
         reason = codes.pipe;
         return std::nullopt;
     }
+    Descriptor pipe{ends[0]};
+    Descriptor sink{ends[1]};
+    ::fcntl(pipe.fd, F_SETFL, ::fcntl(pipe.fd, F_GETFL) | O_NONBLOCK);
 #ifdef F_SETPIPE_SZ
     ::fcntl(pipe.fd, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; the default size works too
 #endif
@@ -399,18 +401,35 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
         return analysisGaugeSeconds(position, total);
     });
     RunHooks hooks;
-    // Should the program die meanwhile, its watchdog takes the pipe away (the empty folder stays,
-    // in the system's temporary folder).
-    hooks.orphanFile = sink;
+    hooks.inheritedDescriptor = sink.fd;
     watch.attach(hooks);
+    // Our copy of the writing end goes once the encoder holds its own, so that the pipe's end is
+    // the encoder's end.
+    const auto started = hooks.start;
+    hooks.start = [&sink, started] {
+        sink.close();
+        if (started)
+            started();
+    };
+    // A stream that is not what was asked for ends the run at once: reading on would only take
+    // what a broken or hostile encoder claims it sends.
+    const auto cancelled = hooks.stop;
+    hooks.stop = [&stream, cancelled](bool& result) {
+        if (stream.failed()) {
+            result = false;
+            return true;
+        }
+        return cancelled && cancelled(result);
+    };
     hooks.end = [&](RunState& state) {
         ended = true;
         exitOk = state.normalExit && state.exitCode == 0;
         drain(static_cast<std::size_t>(-1)); // what the encoder wrote before it ended
     };
 
-    const bool run =
-        runclient(endAnalysisCommand(ffinfo, settings, clientpath(), sink), hooks, codes, reason);
+    const bool run = runclient(
+        endAnalysisCommand(ffinfo, settings, clientpath(), "pipe:" + std::to_string(sink.fd)),
+        hooks, codes, reason);
     if (watch.stopped()) {
         result = run;
         return std::nullopt;
@@ -421,6 +440,12 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
             *detail = errorLine(watch.tail().text());
         return std::nullopt;
     };
+    if (stream.failed()) {
+        reason = "Conversion failed";
+        if (detail != nullptr)
+            *detail = stream.error();
+        return std::nullopt;
+    }
     if (!ended) { // a failure text or a failure point; the reason is set
         result = false;
         return failed();

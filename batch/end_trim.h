@@ -80,7 +80,8 @@ private:
 };
 
 // Reads a WAV stream of 32-bit float samples as the encoder writes it to a pipe (sizes unknown),
-// handing whole frames to the scanner it creates once the header is in.
+// handing whole frames to the scanner it creates once the header is in. The header is held until
+// it is complete, up to 1 MB; a longer one fails the stream.
 class WavFloatStream
 {
 public:
@@ -90,6 +91,8 @@ public:
     // False once the stream is not what was asked for (no RIFF/WAVE, not 32-bit float).
     bool append(const char* data, std::size_t size);
     bool failed() const { return failed_; }
+    // Why the stream failed, for the person.
+    const std::string& error() const { return error_; }
     bool hasHeader() const { return scanner_.has_value(); }
     int sampleRate() const { return rate_; }
     // The frames kept, or nothing when the stream never got its header or failed.
@@ -97,6 +100,7 @@ public:
 
 private:
     bool parseHeader();
+    bool fail(std::string why);
 
     std::string minSound_, keptSilence_;
     std::string pending_; // header bytes, then a partial frame
@@ -104,6 +108,7 @@ private:
     int rate_ = 0;
     int channels_ = 0;
     bool failed_ = false;
+    std::string error_;
 };
 
 // Whether the conversion finds the end by an analysis pass: an end mode (trim the end, trim both

@@ -14,26 +14,22 @@ class ChildSetup
 {
 public:
     // args: the program and its arguments as exact bytes. outputFd becomes the child's standard
-    // output and error. lifeFd is the read end of a pipe whose write end the program holds for
-    // the run; orphanFile (may be empty) is removed should the program die during the run.
-    ChildSetup(const std::vector<std::string>& args, int outputFd, int lifeFd,
-               const std::string& orphanFile);
+    // output and error. inheritedFd (or -1) stays open in the child under its own number, for an
+    // argument such as "pipe:N".
+    ChildSetup(const std::vector<std::string>& args, int outputFd, int inheritedFd = -1);
     ChildSetup(const ChildSetup&) = delete;
     ChildSetup& operator=(const ChildSetup&) = delete;
 
-    // Runs in the child: a process group of its own, death with the program, a watchdog, the
-    // output pipe, and the program started with the exact argument bytes. Returns only if that
-    // start failed, so that the caller's own start reports the failure.
+    // Runs in the child: a process group of its own, listed with the janitor, death with the
+    // program, the output pipe, and the program started with the exact argument bytes. Returns
+    // only if that start failed, so that the caller's own start reports the failure.
     void inChild() const;
 
 private:
-    void watchdog(pid_t group) const;
-
     std::vector<std::string> args_;
     std::vector<char*> argv_;
     int outputFd_;
-    int lifeFd_;
-    std::string orphanFile_;
+    int inheritedFd_;
     pid_t parent_;
 };
 

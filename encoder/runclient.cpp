@@ -1,6 +1,7 @@
 #include "encoder/runclient.h"
 
 #include "encoder/child_setup.h"
+#include "encoder/janitor.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,41 +50,38 @@ struct Pipe {
     }
 };
 
-// Ends the child's whole process group and reaps the child on every way out of a run, then lets
-// the watchdog go: from then on nothing of the run can outlive the call.
+// Ends the child's whole process group and reaps the child on every way out of a run, the
+// child's own end included: from then on nothing of the run can outlive the call.
 class ChildRelease
 {
 public:
-    ChildRelease(QProcess& process, Pipe& life) : process_(process), life_(life) {}
+    explicit ChildRelease(QProcess& process) : process_(process) {}
     ~ChildRelease() { release(); }
     ChildRelease(const ChildRelease&) = delete;
     ChildRelease& operator=(const ChildRelease&) = delete;
 
+    // Kept from the start: once Qt has reaped the child, processId() says 0.
+    void started() { group_ = static_cast<pid_t>(process_.processId()); }
+
     void release()
     {
-        const qint64 pid = process_.processId();
-        if (pid > 0 && !released_) {
-            // A wrapper's own children (an ffmpeg started by a script) go with the group.
-            ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        if (group_ > 0) {
+            // A wrapper's own children (an ffmpeg started by a script, or one it left running in
+            // the background when it ended) go with the group.
+            ::kill(-group_, SIGKILL);
         }
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
             process_.waitForFinished(-1);
         }
-        released_ = true;
-        if (life_.write >= 0) {
-            // One byte tells the watchdog that the run ended in order; without it (the program
-            // died) it would end the group and remove the orphan file.
-            const char done = 1;
-            [[maybe_unused]] const auto n = ::write(life_.write, &done, 1);
-        }
-        life_.close();
+        if (group_ > 0)
+            janitor::releaseGroup(group_);
+        group_ = 0;
     }
 
 private:
     QProcess& process_;
-    Pipe& life_;
-    bool released_ = false;
+    pid_t group_ = 0;
 };
 
 // Qt reports every failed start alike; its message tells whether the channel to the child could
@@ -112,14 +110,13 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
     // everything the child writes into memory at once, while this pipe is read a chunk per pass,
     // so a child that writes faster than the hooks consume blocks in the kernel instead.
     Pipe output;
-    Pipe life;
-    if (!output.open() || !life.open()) {
+    if (!output.open()) {
         code = codes.pipe;
         return false;
     }
     ::fcntl(output.read, F_SETFL, ::fcntl(output.read, F_GETFL) | O_NONBLOCK);
 
-    ChildSetup setup(command.args, output.write, life.read, hooks.orphanFile);
+    ChildSetup setup(command.args, output.write, hooks.inheritedDescriptor);
 
     QProcess process;
     // The encoder must not read our standard input (ffmpeg takes keys from it); its output and
@@ -133,13 +130,14 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
     for (std::size_t i = 1; i < command.args.size(); ++i)
         arguments << QFile::decodeName(QByteArray::fromStdString(command.args[i]));
 
-    ChildRelease release(process, life);
+    ChildRelease release(process);
     process.start(QFile::decodeName(QByteArray::fromStdString(command.args.front())), arguments,
                   QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         code = channelCreationFailed(process) ? codes.pipe : codes.start;
         return false;
     }
+    release.started();
 
     // Wakes the waiting pass below when output arrives.
     QSocketNotifier readable(output.read, QSocketNotifier::Read);

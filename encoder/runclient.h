@@ -27,9 +27,9 @@ struct RunHooks {
     std::function<bool(bool& result)> stop;
     std::function<void(const std::string& chunk, RunState& state)> chunk;
     std::function<void(RunState& state)> end;
-    // A file that must not survive this program: should the program die while the run lasts
-    // (even by SIGKILL), a watchdog ends the encoder's process group and removes this file.
-    std::string orphanFile;
+    // A descriptor that the child keeps under its own number (for an argument "pipe:N"); -1 for
+    // none. The caller keeps its own copy and closes it.
+    int inheritedDescriptor = -1;
 };
 
 // The caller's codes for the four failure points.
@@ -47,7 +47,9 @@ inline constexpr int chunkSize = 512;
 // every chunk of it (at most chunkSize bytes, cut at its first zero byte) to the hooks, and keeps
 // the GUI responsive meanwhile. The arguments reach the child as the exact bytes given. The child
 // runs in a process group of its own; that whole group is ended on every way out, including an
-// exception from a hook, which then passes on to the caller. Output is taken from the pipe only
+// exception from a hook, which then passes on to the caller, and also when the child ended by
+// itself, so that nothing a wrapper started in the background outlives the run. Should the program
+// be killed, the janitor (encoder/janitor.h) ends the group. Output is taken from the pipe only
 // as fast as the hooks consume it, so a child that floods it waits instead of filling memory.
 bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
                std::string& code);

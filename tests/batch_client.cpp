@@ -5,6 +5,7 @@
 #include "app/termination.h"
 #include "batch/ffinfo.h"
 #include "batch/p_progress.h"
+#include "encoder/janitor.h"
 #include "tests/support/test_host.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 int main(int argc, char* argv[])
 {
+    velmora::janitor::start();
     QApplication app(argc, argv);
     if (argc < 4)
         return 2;

@@ -15,7 +15,7 @@
 //   output TEXT       write TEXT into the file named by the last argument (the output), as the
 //                     encoder does with -y: created or emptied first
 //   copytolast PATH   write the bytes of the file PATH into the file named by the last argument
-//                     (as the encoder writes its output)
+//                     (as the encoder writes its output), or into descriptor N for "pipe:N"
 //   waitfile PATH     pause until PATH exists
 //   needinput         unless the file after "-i" exists, say so as ffmpeg does and end with 1
 //   hang              never end
@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/ioctl.h>
 #include <thread>
@@ -144,8 +145,15 @@ int main(int argc, char* argv[])
             std::ofstream(argv[argc - 1], std::ios::binary | std::ios::trunc) << unescape(rest);
         } else if (verb == "copytolast") {
             std::ifstream in(rest, std::ios::binary);
-            std::ofstream out(argv[argc - 1], std::ios::binary);
-            out << in.rdbuf();
+            const std::string last = argv[argc - 1];
+            if (last.starts_with("pipe:")) {
+                // As ffmpeg takes it: an inherited descriptor.
+                std::string bytes{std::istreambuf_iterator<char>(in), {}};
+                writeAll(std::atoi(last.c_str() + 5), bytes);
+            } else {
+                std::ofstream out(last, std::ios::binary);
+                out << in.rdbuf();
+            }
         } else if (verb == "touch") {
             std::ofstream{rest};
         } else if (verb == "waitfile") {

@@ -263,6 +263,18 @@ TEST(WavStream, RefusesWhatWasNotAsked)
         EXPECT_TRUE(stream.failed());
         EXPECT_EQ(stream.finish(), std::nullopt);
     }
+    for (const std::string& bytes :
+         {std::string("RIFF\xff\xff\xff\xffWAVEJUNK\xff\xff\xff\xff", 20),
+          std::string("RIFF\xff\xff\xff\xffWAVEfmt \x00\x00\x20\x00", 20)}) {
+        // A chunk that claims 4 GB (or 2 MB) is refused when its size is read, not held while it
+        // arrives.
+        WavFloatStream stream("0.01", "0.00");
+        EXPECT_FALSE(stream.append(bytes.data(), bytes.size()));
+        EXPECT_TRUE(stream.failed());
+        EXPECT_NE(stream.error().find("header"), std::string::npos) << stream.error();
+        const std::string more(1 << 20, 'x');
+        EXPECT_FALSE(stream.append(more.data(), more.size()));
+    }
     WavFloatStream truncated("0.01", "0.00");
     truncated.append("RIFF", 4);
     EXPECT_FALSE(truncated.failed());
@@ -696,8 +708,13 @@ TEST_P(FailingPasses, ResultReasonAndRuns)
     ASSERT_FALSE(wav.empty());
     const std::string garbage = dir.filePath("garbage").toStdString();
     std::ofstream(garbage) << "not a wave at all";
+    // A header whose first chunk claims 4 GB, and more than a header's worth after it.
+    const std::string huge = dir.filePath("huge").toStdString();
+    std::ofstream(huge) << std::string("RIFF\xff\xff\xff\xffWAVEJUNK\xff\xff\xff\xff", 20)
+                        << std::string(3 << 20, '\x7f');
     auto fill = [&](std::string script) {
-        for (const auto& [key, value] : {std::pair{"WAV", wav}, std::pair{"GARBAGE", garbage}})
+        for (const auto& [key, value] :
+             {std::pair{"WAV", wav}, std::pair{"GARBAGE", garbage}, std::pair{"HUGE", huge}})
             for (auto at = script.find(key); at != std::string::npos; at = script.find(key))
                 script.replace(at, std::string(key).size(), value);
         return script;
@@ -738,6 +755,9 @@ const std::vector<PassCase> passCases = {
     {"analysis writes no wave", "copytolast GARBAGE\n" + progressLine("00:00:03.00"), "", false,
      "Conversion failed", 1},
     {"analysis writes nothing", progressLine("00:00:03.00"), "", false, "Conversion failed", 1},
+    // Ended by us as soon as the claim is read, though the encoder would go on for ever.
+    {"analysis claims a 4 GB header", progressLine("00:00:01.00") + "copytolast HUGE\nhang\n", "",
+     false, "Conversion failed", 1},
     {"analysis reports no progress", "copytolast WAV\n", "", false, "keep", 1},
     {"conversion fails with a text", good, failing, false, "Conversion failed", 2},
     {"conversion ends with status 1", good, progressLine("00:00:01.00") + "exit 1\n", false,

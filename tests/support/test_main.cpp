@@ -1,3 +1,4 @@
+#include "encoder/janitor.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/velmora_application.h"
 
@@ -7,6 +8,8 @@
 // An error that reaches the general error display unasked fails the test that caused it.
 int main(int argc, char* argv[])
 {
+    // As the program does, before any thread exists.
+    velmora::janitor::start();
     velmora::VelmoraApplication app(argc, argv);
     velmora::test::ScriptedDialogs unexpected;
     unexpected.onMessage = [](const velmora::test::ScriptedDialogs::Message& m) {
