@@ -1,12 +1,14 @@
 #include "batch/output_files.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
+#include "encoder/janitor.h"
+
+#include "batch/trash.h"
+
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,24 +25,48 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Renames without ever replacing what is at `to`. Returns 0 or the system's error number.
-int renameNoReplace(const std::string& from, const std::string& to)
+int result(int returned)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
+    return returned == 0 ? 0 : errno;
+}
+
+// Renames without ever replacing what is at `to`. Returns 0 or the system's error number.
+int renameNoReplace(const std::string& from, const std::string& to, const NamingCalls& calls)
+{
+    int error =
+        calls.renameNoReplace
+            ? calls.renameNoReplace(from, to)
+            : result(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    if (error != EINVAL && error != ENOSYS)
+        return error;
     // A file system without the flag: a hard link fails on an existing name as well.
-    if (::link(from.c_str(), to.c_str()) == 0) {
+    error = calls.link ? calls.link(from, to) : result(::link(from.c_str(), to.c_str()));
+    if (error == 0) {
         ::unlink(from.c_str());
         return 0;
     }
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return errno;
+    if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP)
+        return error;
     // Nor hard links (FAT, some network shares): test, then rename.
     if (exists(to))
         return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    return calls.rename ? calls.rename(from, to) : result(::rename(from.c_str(), to.c_str()));
+}
+
+// The placing failed: the file that the trash took goes back under its name, and the trash
+// forgets it.
+void putBack(Placement& placement)
+{
+    if (placement.trashPath.empty()) {
+        placement.putBackError = ENOENT;
+        return;
+    }
+    placement.putBackError = renameNoReplace(placement.trashPath, placement.trashed, {});
+    if (placement.putBackError != 0)
+        return;
+    ::unlink(trashInfoPath(placement.trashPath).c_str());
+    placement.trashed.clear();
+    placement.trashPath.clear();
 }
 
 } // namespace
@@ -79,10 +105,24 @@ std::string withNewPrefix(const std::string& path)
     return path.substr(0, nameAt) + "NEW_" + path.substr(nameAt);
 }
 
+TemporaryOutput::TemporaryOutput(std::string path) : path_(std::move(path))
+{
+    janitor::watchFile(path_);
+}
+
 void TemporaryOutput::remove() const
 {
-    if (!path_.empty())
+    if (!path_.empty()) {
         ::unlink(path_.c_str());
+        janitor::releaseFile(path_);
+    }
+}
+
+void TemporaryOutput::release()
+{
+    if (!path_.empty())
+        janitor::releaseFile(path_);
+    path_.clear();
 }
 
 std::string temporaryOutputPath(const std::string& outputPath)
@@ -98,51 +138,50 @@ std::string temporaryOutputPath(const std::string& outputPath)
     return outputPath.substr(0, nameAt) + ".velmora-" + random + extension;
 }
 
-bool moveToTrash(const std::string& path)
-{
-    // Qt takes names as text; a name that is not valid in the local encoding would come back as
-    // another name, and another file could go to the trash in its place.
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
-    if (QFile::encodeName(name).toStdString() != path)
-        return false;
-    QFile file(name);
-    if (!file.moveToTrash())
-        return false;
-    // Qt 6.4, when it cannot make the trash, reports success with a file moved to "files/" below
-    // the current folder. That is no trash: the file goes back.
-    if (!QFileInfo(file.fileName()).isAbsolute()) {
-        if (::rename(QFile::encodeName(file.fileName()).constData(), path.c_str()) != 0)
-            return true; // it stays where Qt put it, still not destroyed
-        return false;
-    }
-    return true;
-}
-
 Placement placeOutput(const std::string& temporaryPath, const std::string& outputPath,
-                      const BatchFiles& files)
+                      const BatchFiles& files, const NamingCalls& calls)
 {
     Placement placement;
     std::string path = outputPath;
     if (exists(path)) {
-        if (moveToTrash(path))
+        const TrashMove move = files.holds(path) ? TrashMove{} : moveToTrash(path);
+        if (move.moved) {
             placement.trashed = path;
-        else
+            placement.trashPath = move.trashPath;
+        } else {
             path = withNewPrefix(path);
+        }
     }
+    // Each round lengthens the name, so the system's limit on a name ends it.
     for (;;) {
         while (exists(path) || files.holds(path))
             path = withNewPrefix(path);
-        const int error = renameNoReplace(temporaryPath, path);
+        const int error = renameNoReplace(temporaryPath, path, calls);
         if (error == 0) {
             placement.path = path;
             return placement;
         }
         if (error != EEXIST) {
             placement.error = error;
+            if (!placement.trashed.empty())
+                putBack(placement);
             return placement;
         }
         // Appeared since we looked: leave it alone and take the next name.
     }
+}
+
+std::string placementFailure(const Placement& placement, const std::string& outputPath)
+{
+    std::string text = outputPath + ": " + ::strerrordesc_np(placement.error);
+    if (!placement.trashed.empty()) {
+        text += "; the earlier file of that name could not be put back (";
+        text += ::strerrordesc_np(placement.putBackError);
+        text += ") and is in the trash";
+        if (!placement.trashPath.empty())
+            text += " as " + placement.trashPath;
+    }
+    return text;
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,7 +43,9 @@ std::string temporaryOutputPath(const std::string& outputPath);
 class TemporaryOutput
 {
 public:
-    explicit TemporaryOutput(std::string path) : path_(std::move(path)) {}
+    // Listed with the janitor before the encoder can create it, so that it goes should the program
+    // be killed at any moment until it has its final name.
+    explicit TemporaryOutput(std::string path);
     ~TemporaryOutput() { remove(); }
     TemporaryOutput(TemporaryOutput&& other) noexcept : path_(std::exchange(other.path_, {})) {}
     TemporaryOutput& operator=(TemporaryOutput&& other) noexcept
@@ -57,7 +60,7 @@ public:
     const std::string& path() const { return path_; }
     void remove() const;
     // Once the file has its final name: the temporary name is no longer ours to remove.
-    void release() { path_.clear(); }
+    void release();
 
 private:
     std::string path_;
@@ -65,19 +68,34 @@ private:
 
 // Where a finished output went, or why it could not be put in place.
 struct Placement {
-    std::string path;    // the name the output took; empty on failure
-    int error = 0;       // the system's error number when the output could not take a name
-    std::string trashed; // the earlier file's name when it went to the trash
+    std::string path;      // the name the output took; empty on failure
+    int error = 0;         // the system's error number when the output could not take a name
+    std::string trashed;   // the earlier file's name while it is in the trash
+    std::string trashPath; // where it is in the trash; empty if that could not be found
+    int putBackError = 0;  // on failure: why the earlier file could not go back under its name
 };
 
-// Gives the finished temporary file the output's name. A file already there is not part of the
-// batch (the output's name was chosen so), so it goes to the desktop's trash; if it cannot, the
-// output takes "NEW_" names until one is free, so that nothing is ever destroyed. Never replaces
-// a file that appears meanwhile. On failure the temporary file stays for the caller to remove.
-Placement placeOutput(const std::string& temporaryPath, const std::string& outputPath,
-                      const BatchFiles& files);
+// The calls that give a file a name without replacing another. Tests stand in for a file system
+// that lacks one of them, or for a failure at the last step. Each returns 0 or the system's error
+// number; an empty one is the system's own.
+struct NamingCalls {
+    using Call = std::function<int(const std::string& from, const std::string& to)>;
+    Call renameNoReplace; // renameat2 with RENAME_NOREPLACE
+    Call link;
+    Call rename;
+};
 
-// Moves a file (or a link, not its target) to the freedesktop trash of the user.
-bool moveToTrash(const std::string& path);
+// Gives the finished temporary file the output's name. A regular file or a link already there is
+// not part of the batch (the output's name was chosen so), so it goes to the desktop's trash; if
+// it cannot, or anything else holds the name, the output takes "NEW_" names until one is free, so
+// that nothing is ever destroyed. Never replaces a file that appears meanwhile. A failure changes
+// nothing: the temporary file stays for the caller to remove and the trashed file goes back under
+// its name (should that be impossible, `trashed` and `trashPath` say where it is).
+Placement placeOutput(const std::string& temporaryPath, const std::string& outputPath,
+                      const BatchFiles& files, const NamingCalls& calls = {});
+
+// The system's reason for a failed placing, for the person: the output's name and the error, and
+// where the earlier file is if it could not go back.
+std::string placementFailure(const Placement& placement, const std::string& outputPath);
 
 } // namespace velmora

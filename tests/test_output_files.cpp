@@ -3,6 +3,7 @@
 // ffmpeg over the cases where files used to be lost.
 #include "batch/encoder_error.h"
 #include "batch/output_files.h"
+#include "batch/trash.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
@@ -40,41 +41,49 @@ std::string digest(const std::string& content)
                                      std::to_string(std::hash<std::string>{}(content));
 }
 
-// Points the desktop's trash at a folder of the test (XDG_DATA_HOME, and HOME so that the trash
-// of the home's file system is the one used) for the object's lifetime.
+// GLib reads the home and the data folder once per process: point them at a folder of the tests,
+// beside the tests' own folders (so on their file system), before anything asks.
+struct ProcessHome {
+    std::string path;
+    ProcessHome()
+    {
+        std::string pattern = (fs::temp_directory_path() / "velmora-home-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path = pattern;
+        fs::create_directories(path + "/.local/share");
+        ::setenv("HOME", path.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    ~ProcessHome()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+const ProcessHome processHome;
+
+// The desktop's trash of the tests, empty at the start and the end of each test that uses it.
 class TrashOverride
 {
 public:
-    explicit TrashOverride(const std::string& dataHome)
+    TrashOverride() : trash_(processHome.path + "/.local/share/Trash")
     {
-        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
-            if (const char* old = std::getenv(name))
-                saved_[name] = old;
-            ::setenv(name, dataHome.c_str(), 1);
-        }
-        trash_ = dataHome + "/Trash/files";
-        // An existing home on the files' own file system makes that the trash used.
-        std::error_code ignored;
-        fs::create_directories(dataHome, ignored);
+        EXPECT_EQ(homeTrash(), trash_) << "GLib read the home before the tests set it";
+        clear();
     }
-    ~TrashOverride()
-    {
-        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
-            if (saved_.count(name))
-                ::setenv(name, saved_[name].c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
-    }
+    ~TrashOverride() { clear(); }
     TrashOverride(const TrashOverride&) = delete;
     TrashOverride& operator=(const TrashOverride&) = delete;
+
+    const std::string& folder() const { return trash_; }
 
     // The trashed files' names and contents.
     std::map<std::string, std::string> contents() const
     {
         std::map<std::string, std::string> all;
-        if (fs::exists(trash_))
-            for (const auto& entry : fs::directory_iterator(trash_))
+        if (fs::exists(trash_ + "/files"))
+            for (const auto& entry : fs::directory_iterator(trash_ + "/files"))
                 all[entry.path().filename().string()] =
                     entry.is_symlink() ? "link to " + fs::read_symlink(entry.path()).string()
                                        : digest(test::readFile(entry.path().string()));
@@ -82,7 +91,12 @@ public:
     }
 
 private:
-    std::map<std::string, std::string> saved_;
+    void clear() const
+    {
+        std::error_code ignored;
+        fs::remove_all(trash_, ignored);
+    }
+
     std::string trash_;
 };
 
@@ -196,7 +210,7 @@ TEST(OutputFiles, PlacementTakesAFreeNameAndTrashesAnUnlistedFile)
 {
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString();
-    TrashOverride trash(d + "/data");
+    TrashOverride trash;
     const BatchFiles none;
 
     write(d + "/t1", "new one");
@@ -210,6 +224,7 @@ TEST(OutputFiles, PlacementTakesAFreeNameAndTrashesAnUnlistedFile)
     Placement replacing = placeOutput(d + "/t2", d + "/a.wav", none);
     EXPECT_EQ(replacing.path, d + "/a.wav");
     EXPECT_EQ(replacing.trashed, d + "/a.wav");
+    EXPECT_EQ(replacing.trashPath, trash.folder() + "/files/a.wav");
     EXPECT_EQ(test::readFile(d + "/a.wav"), "new two");
     EXPECT_EQ(trash.contents(), (std::map<std::string, std::string>{{"a.wav", "new one"}}));
 }
@@ -218,7 +233,7 @@ TEST(OutputFiles, ALinkIsReplacedAsANameAndItsTargetIsNeverWritten)
 {
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString();
-    TrashOverride trash(d + "/data");
+    TrashOverride trash;
     write(d + "/master.wav", "master");
     fs::create_symlink(d + "/master.wav", d + "/a.wav");
     write(d + "/t", "new");
@@ -235,13 +250,9 @@ TEST(OutputFiles, WithoutATrashTheOutputTakesAFreeNewName)
 {
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString();
-    // The trash cannot be made: its parent is a file. (Qt then falls back to a folder below the
-    // current one, which is no trash; work in the test's folder so that nothing lands elsewhere.)
-    write(d + "/blocker", "");
-    TrashOverride trash(d + "/blocker/data");
-    ::setenv("HOME", d.c_str(), 1);
-    const fs::path cwd = fs::current_path();
-    fs::current_path(d);
+    TrashOverride trash;
+    // The trash cannot be made: a plain file holds its name.
+    write(trash.folder(), "");
     write(d + "/a.wav", "old");
     write(d + "/NEW_a.wav", "older");
     write(d + "/t", "new");
@@ -251,7 +262,6 @@ TEST(OutputFiles, WithoutATrashTheOutputTakesAFreeNewName)
     EXPECT_EQ(test::readFile(d + "/a.wav"), "old");
     EXPECT_EQ(test::readFile(d + "/NEW_a.wav"), "older");
     EXPECT_EQ(test::readFile(d + "/NEW_NEW_a.wav"), "new");
-    fs::current_path(cwd);
 }
 
 TEST(OutputFiles, ANameThatCannotBeTakenGivesTheSystemsReasonAndKeepsTheTemporaryFile)
@@ -288,7 +298,7 @@ TEST_P(BatchCases, NoInputChangesAndEveryOutputHasItsOwnName)
     const BatchCase& c = GetParam();
     test::Windows w;
     const std::string root = w.path("");
-    TrashOverride trash(w.path("data"));
+    TrashOverride trash;
     std::map<std::string, std::string> before; // every file's content before the batch
     for (const auto& [file, seconds] : c.files) {
         fs::create_directories(fs::path(root + file).parent_path());
