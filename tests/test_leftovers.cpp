@@ -213,7 +213,7 @@ TEST(Leftovers, CancelEndsWhatAWrapperScriptStarted)
     std::string reason;
     singleconvert(reason, Tffinfo{fake.file("a.wav"), "00:00:05.00", "", ""}, host, progress);
     const pid_t encoder = pidIn(pidfile);
-    ASSERT_GT(encoder, 0);
+    ASSERT_GT(encoder, 0) << reason;
     EXPECT_TRUE(eventually([&] { return processGone(encoder); }))
         << "the encoder that the script started still runs";
 }
@@ -296,6 +296,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramEnded,
                                                                 {"SIGTERM_TwoAtOnce", SIGTERM, 2},
                                                                 {"SIGKILL_TwoAtOnce", SIGKILL, 2}}),
                          test::caseName<EndCase>);
+
+// Two files at once: the first runs on, the second has finished and waits under its temporary
+// name for the first to take its place. The program killed outright then leaves neither the
+// finished file nor the running encoder.
+TEST(Leftovers, AFinishedFileWaitingForItsPlaceGoesWithAKilledProgram)
+{
+    test::FakeEncoder fake("");
+    fake.wrapInShellScript();
+    const std::string out = fake.file("out");
+    fs::create_directory(out);
+    const std::string first = fake.file("a.wav"), second = fake.file("b.wav");
+    const std::string firstPid = first + ".pid", secondPid = second + ".pid";
+    for (const std::string& input : {first, second})
+        std::ofstream(input + ".probe-script")
+            << "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n\n";
+    std::ofstream(first + ".convert-script")
+        << "output half a file\nerr " << progressLine << "\npidfile " << firstPid << "\nhang\n";
+    std::ofstream(second + ".convert-script")
+        << "output a whole file\nerr " << progressLine << "\npidfile " << secondPid << "\n";
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(VELMORA_BATCH_CLIENT,
+                  {QString::fromStdString(out), QStringLiteral("2"), QString::fromStdString(first),
+                   QString::fromStdString(second)});
+    ASSERT_TRUE(program.waitForStarted());
+    const auto temporaryFiles = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(out))
+            n += entry.path().filename().string().starts_with(".velmora-");
+        return n;
+    };
+    // The second encoder has ended; its output waits beside the first one's.
+    ASSERT_TRUE(eventually(
+        [&] {
+            return pidIn(firstPid) > 0 && pidIn(secondPid) > 0 && processGone(pidIn(secondPid)) &&
+                   temporaryFiles() == 2;
+        },
+        20000));
+    QTest::qWait(100); // the batch has seen its end
+    ASSERT_EQ(temporaryFiles(), 2);
+    const pid_t encoder = pidIn(firstPid);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_TRUE(eventually([&] { return processGone(encoder); })) << "the encoder still runs";
+    EXPECT_TRUE(eventually([&] { return temporaryFiles() == 0; })) << "a temporary file is left";
+    EXPECT_TRUE(fs::is_empty(out));
+}
 
 // The real encoder meets a real fault; the message names the file, keeps its text, and gives the
 // encoder's reason on a line of its own.

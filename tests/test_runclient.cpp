@@ -318,3 +318,32 @@ TEST(RunClient, TheEncoderDoesNotOutliveAProgramKilledInMidRun)
     }
     EXPECT_TRUE(gone);
 }
+
+TEST(RunClient, WhatAWrapperLeftInTheBackgroundEndsWithItsNormalEnd)
+{
+    FakeEncoder fake("");
+    const std::string pidfile = fake.file("background.pid");
+    // A wrapper that starts a long child in the background and ends at once, with status 0. (The
+    // encoder's place holds a link to the fake: replaced, not written through.)
+    std::filesystem::remove(fake.clientPath());
+    std::ofstream(fake.clientPath())
+        << "#!/bin/sh\nsleep 300 &\necho $! > '" << pidfile << "'\necho done\nexit 0\n";
+    std::filesystem::permissions(fake.clientPath(), std::filesystem::perms::owner_all);
+    Recorder rec;
+    ASSERT_TRUE(rec.run());
+    EXPECT_EQ(rec.all(), "done\n");
+    pid_t background = 0;
+    std::ifstream(pidfile) >> background;
+    ASSERT_GT(background, 0);
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
+        std::string line;
+        gone = !stat || !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
+        if (!gone)
+            QTest::qWait(10);
+    }
+    EXPECT_TRUE(gone) << "the wrapper's background child outlived the run";
+    if (!gone)
+        ::kill(background, SIGKILL);
+}
