@@ -1080,7 +1080,7 @@ TEST_F(MainWindow, EveryFocusableControlIsNamedAndNoTwoAlike)
         EXPECT_FALSE(names.contains(a.name)) << a.name.toStdString();
         names << a.name;
     }
-    EXPECT_EQ(names.size(), 23);
+    EXPECT_EQ(names.size(), 22); // all but the hidden description field, edit1
 
     // The labels beside the fields name them to a screen reader.
     const std::map<QString, QStringList> expected{
@@ -1123,22 +1123,22 @@ TEST_F(MainWindow, TabEntersTheModesAtTheCheckedButton)
         {"radio_all",
          false,
          {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_all", "cb1",
-          "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "edit1",
+          "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2",
           "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_begin",
          true,
          {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_begin", "ed_2option",
           "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "ed_5option", "cb2",
-          "edit1", "cbk_audioformatconverting", "cb_audioformat"}},
+          "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_end2",
          false,
          {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1", "ed_beginsec",
-          "radio_end2", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "edit1",
+          "radio_end2", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2",
           "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_all2",
          false,
          {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1", "ed_beginsec",
-          "ed_endsec", "radio_all2", "ed_beginsec2", "ed_endsec2", "cb2", "edit1",
+          "ed_endsec", "radio_all2", "ed_beginsec2", "ed_endsec2", "cb2",
           "cbk_audioformatconverting", "cb_audioformat"}},
     };
     showActive();
@@ -1153,6 +1153,26 @@ TEST_F(MainWindow, TabEntersTheModesAtTheCheckedButton)
         QStringList back = c.order;
         std::reverse(back.begin(), back.end());
         EXPECT_EQ(tabWalk(&main, main.cb_audioformat, main.ListView1, Qt::Key_Backtab), back);
+    }
+}
+
+TEST_F(MainWindow, TabAndShiftTabGoRoundTheWindowPastTheHiddenDescriptionField)
+{
+    showActive();
+    main.cb1->click(); // every field enabled, so that every control is in the round
+    main.cb2->click();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        main.ListView1->setFocus(Qt::OtherFocusReason);
+        QStringList visited;
+        do {
+            QTest::keyClick(main.windowHandle(), key);
+            visited << QApplication::focusWidget()->objectName();
+        } while (QApplication::focusWidget() != main.ListView1 && visited.size() < 40);
+        EXPECT_EQ(visited.last(), "ListView1")
+            << "back where it started: " << visited.join(' ').toStdString();
+        EXPECT_GE(visited.size(), 15) << visited.join(' ').toStdString();
+        EXPECT_FALSE(visited.contains("edit1")) << visited.join(' ').toStdString();
     }
 }
 

@@ -39,7 +39,6 @@ void Tmain::setTabOrder()
                                 ed_endsec2Field,
                                 ed_5optionField,
                                 cb2,
-                                edit1Field,
                                 cbk_audioformatconverting,
                                 cb_audioformat};
     for (int i = 1; i < order.size(); ++i)

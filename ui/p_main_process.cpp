@@ -46,6 +46,8 @@ void Tmain::buildPanel12()
     edit1Field->setMaxLength(std::numeric_limits<int>::max());
     // Only the probe writes here.
     edit1Field->setAcceptDrops(false);
+    // Nobody can see it, so the keyboard never stops on it.
+    edit1Field->setFocusPolicy(Qt::NoFocus);
 
     buildOptions();
 
