@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QFont;
 class QUrl;
 class QWidget;
 
@@ -13,11 +14,11 @@ namespace velmora
 
 enum class MessageIcon { none, error, exclamation };
 
-// The text as a message box shows it: a run of more than `longRun` characters without a blank,
-// such as a long path, gets invisible break points after each "/" and, where a piece is still
-// longer, after every `longRun` characters, so that the box can wrap it instead of cutting it.
-// Shorter runs are left as they are.
-QString breakableText(const QString& text, int longRun = 40);
+// The lines in which a message box shows `text` in `font` at `width` pixels. Each line break of
+// the text ends a line; a line too long for the width breaks where a line may break (after a
+// blank, after a "/"), and a run longer than the width anywhere within it. The lines are pieces
+// of the text, a line break kept at the end of its line: joined, they are the text.
+QStringList messageLines(const QString& text, const QFont& font, int width);
 
 // Everything the program asks of a person, or hands over to the desktop, goes through this seam,
 // so that tests can answer without one. The real implementation shows Qt's standard dialogs.
@@ -26,7 +27,8 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
 
-    // A message with an OK button only. An empty caption stays empty.
+    // A message with an OK button only. An empty caption stays empty. The box shows the text as
+    // it is, wrapped to fit the screen, and Ctrl+C copies it.
     virtual void message(QWidget* owner, const QString& caption, const QString& text,
                          MessageIcon icon) = 0;
     // The chosen files in the dialog's order, or nothing when cancelled. `filter` is a Qt name
