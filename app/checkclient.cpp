@@ -1,6 +1,7 @@
 #include "app/checkclient.h"
 
 #include "encoder/clientpath.h"
+#include "encoder/encoder_version.h"
 #include "encoder/runclient.h"
 
 namespace velmora
@@ -14,6 +15,18 @@ bool bannerSeen(std::string_view previous, std::string_view chunk)
     return joined.find("ffmpeg version") != std::string::npos;
 }
 
+std::string bannerVersion(std::string_view text)
+{
+    constexpr std::string_view marker = "ffmpeg version ";
+    const auto at = text.find(marker);
+    if (at == std::string_view::npos)
+        return {};
+    const std::string_view rest = text.substr(at + marker.size());
+    // ffmpeg writes the version and what follows it in separate writes, so a read may end right
+    // after it; the check does not wait for more.
+    return std::string(rest.substr(0, rest.find_first_of(" \t\r\n")));
+}
+
 bool checkclient(std::string& code)
 {
     const std::string program = clientpath();
@@ -22,6 +35,7 @@ bool checkclient(std::string& code)
     hooks.start = [&previous] { previous.clear(); };
     hooks.chunk = [&previous](const std::string& chunk, RunState& state) {
         if (bannerSeen(previous, chunk)) {
+            setEncoderVersion(bannerVersion(previous + chunk));
             state.result = true;
             state.endRun = true;
         } else {

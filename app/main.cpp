@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "encoder/clientpath.h"
+#include "encoder/janitor.h"
 #include "ui/dialogs.h"
 #include "ui/velmora_application.h"
 
@@ -21,6 +22,9 @@ int main(int argc, char* argv[])
         std::fputs(line.answer.c_str(), stdout);
         return 0;
     }
+    // Forked while the program has one thread: whatever the program leaves running or on disk
+    // goes with the program, however it ends.
+    velmora::janitor::start();
 #ifdef VELMORA_INSTALLED_WINDOWS_DIR
     // The installed program's encoder link lies beside its own installation.
     velmora::setBuiltInWindowsDirectory(VELMORA_INSTALLED_WINDOWS_DIR);

@@ -9,6 +9,7 @@
 #include "batch/output_files.h"
 #include "batch/progress_line.h"
 #include "encoder/clientpath.h"
+#include "encoder/encoder_version.h"
 #include "encoder/runclient.h"
 
 #include <cstring>
@@ -50,7 +51,7 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
     // The end modes first find where the end's silence begins, by a pass that holds no more than
     // a window of audio, and then convert forward to that point instead of reversing the file.
     std::optional<EndCut> endCut;
-    if (cutsEndByAnalysis(settings)) {
+    if (cutsEndByAnalysis(settings, encoderVersion())) {
         bool result = false;
         endCut = findEndCut(reason, result, progressed, ffinfo, settings, report, detail);
         if (!endCut)

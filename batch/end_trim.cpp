@@ -296,10 +296,23 @@ std::optional<std::int64_t> WavFloatStream::finish()
     return scanner_->finish();
 }
 
-bool cutsEndByAnalysis(const JobSettings& settings)
+bool endScanVerifiedFor(std::string_view version)
+{
+    // ffmpeg 5.1 in every release of its branch ("5.1", "5.1.6-0+deb12u1", a git tag "n5.1.2");
+    // silenceremove was rewritten in 6.1, and other branches were not compared.
+    if (version.starts_with('n'))
+        version.remove_prefix(1);
+    if (!version.starts_with("5.1"))
+        return false;
+    version.remove_prefix(3);
+    return version.empty() || version.front() == '.' || version.front() == '-' ||
+           version.front() == '+' || version.front() == '~';
+}
+
+bool cutsEndByAnalysis(const JobSettings& settings, std::string_view encoderVersion)
 {
     const Mode mode = settings.mode();
-    return (mode == Mode::end || mode == Mode::beginend) &&
+    return (mode == Mode::end || mode == Mode::beginend) && endScanVerifiedFor(encoderVersion) &&
            durationMicroseconds(settings.ed_2option()) &&
            durationMicroseconds(settings.ed_5option());
 }

@@ -111,10 +111,15 @@ private:
     std::string error_;
 };
 
+// Whether the scan replays the silenceremove of this encoder version (as the banner names it):
+// the versions it was compared against.
+bool endScanVerifiedFor(std::string_view version);
+
 // Whether the conversion finds the end by an analysis pass: an end mode (trim the end, trim both
-// ends) whose parameters the encoder accepts. Parameters it refuses keep the reversing filter, so
-// the encoder reports them as before.
-bool cutsEndByAnalysis(const JobSettings& settings);
+// ends) whose parameters the encoder accepts, with an encoder whose silenceremove the scan
+// replays. Otherwise the reversing filter stays, so that the encoder decides (and reports refused
+// parameters) as before.
+bool cutsEndByAnalysis(const JobSettings& settings, std::string_view encoderVersion);
 
 // Where the final conversion stops: the count of samples kept of the stream that reaches atrim
 // (the decoded input, or its beginning-trimmed form).

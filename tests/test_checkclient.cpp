@@ -1,4 +1,6 @@
 #include "app/checkclient.h"
+#include "batch/end_trim.h"
+#include "encoder/encoder_version.h"
 #include "tests/support/fake_encoder.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +28,7 @@ TEST(CheckClient, BannerRecognitionAcrossReads)
     const std::vector<Case> cases{
         {"after more than 512 bytes", "out " + pad + "ffmpeg version 5.1\n", true},
         {"split across two reads", "out ffmpeg ve\ndrain\nout rsion 5.1\n", true},
-        {"spread over three reads", "out ffmpeg v\ndrain\nout ersi\ndrain\nout on 5.1\n",
-         false},
+        {"spread over three reads", "out ffmpeg v\ndrain\nout ersi\ndrain\nout on 5.1\n", false},
         {"in capitals", "out FFMPEG VERSION 5.1\n", false},
         {"on standard error", "err ffmpeg version 5.1\n", true},
         {"never printed", "out Hyper fast Audio and Video encoder\nexit 1\n", false},
@@ -59,4 +60,30 @@ TEST(CheckClient, BannerSeenJoinsOnlyTwoChunks)
     EXPECT_TRUE(bannerSeen("", "xx ffmpeg version"));
     EXPECT_FALSE(bannerSeen("ffmpeg", "version"));
     EXPECT_FALSE(bannerSeen("Ffmpeg ", "version"));
+}
+
+TEST(CheckClient, TheBannersVersionIsKeptWhole)
+{
+    const std::vector<std::pair<std::string, std::string>> banners{
+        {"ffmpeg version 5.1.6-0+deb12u1 Copyright (c) 2000-2024", "5.1.6-0+deb12u1"},
+        {"xx\nffmpeg version n5.1.2\n", "n5.1.2"},
+        {"ffmpeg version 7.0.2-static https://johnvansickle.com", "7.0.2-static"},
+        {"ffmpeg version 5.1.9-0+deb12u1", "5.1.9-0+deb12u1"}, // the read ended after it
+        {"ffmpeg version  5.1 ", ""},                          // no version word
+        {"Hyper fast Audio and Video encoder", ""},
+    };
+    for (const auto& [text, version] : banners)
+        EXPECT_EQ(bannerVersion(text), version) << text;
+
+    std::string code;
+    ASSERT_TRUE(checkclient(code));
+    const std::string real = encoderVersion();
+    EXPECT_TRUE(endScanVerifiedFor(real)) << "the system's encoder: " << real;
+    {
+        FakeEncoder fake("out ffmpeg v\ndrain\nout ersion 6.1.1 Copyright\n");
+        EXPECT_TRUE(checkclient(code));
+        EXPECT_EQ(encoderVersion(), "6.1.1");
+    }
+    EXPECT_TRUE(checkclient(code));
+    EXPECT_EQ(encoderVersion(), real);
 }

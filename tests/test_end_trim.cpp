@@ -1,3 +1,5 @@
+#include "app/checkclient.h"
+#include "encoder/encoder_version.h"
 // The end trim without reversal: its plain pieces, its agreement with the reversing filter on real
 // files, the gauge across its passes, and its failures and Cancel.
 #include "batch/conversion_command.h"
@@ -289,7 +291,7 @@ TEST(EndCommands, TextsOfTheCutAndTheAnalysis)
     s.d = "0.5";
     s.k = "0.25";
     s.mode_ = Mode::end;
-    EXPECT_TRUE(cutsEndByAnalysis(s));
+    EXPECT_TRUE(cutsEndByAnalysis(s, "5.1.6-0+deb12u1"));
     EXPECT_EQ(endCutFilter(s, {123456, 44100}), "atrim=end_sample=123456");
     const Tffinfo info{"/in/a b.mp3", "00:00:10.00", "128", "128"};
     const Command analysis = endAnalysisCommand(info, s, "/w/client.exe", "/tmp/x/end-scan.wav");
@@ -309,11 +311,27 @@ TEST(EndCommands, TextsOfTheCutAndTheAnalysis)
 
     // Other modes, and texts the encoder would refuse, keep the filter as it was.
     s.mode_ = Mode::all;
-    EXPECT_FALSE(cutsEndByAnalysis(s));
+    EXPECT_FALSE(cutsEndByAnalysis(s, "5.1.6-0+deb12u1"));
     s.mode_ = Mode::end;
     s.d = "1..2";
-    EXPECT_FALSE(cutsEndByAnalysis(s));
+    EXPECT_FALSE(cutsEndByAnalysis(s, "5.1.6-0+deb12u1"));
     EXPECT_EQ(conversionCommand(info, s, "/w/client.exe", "/o/x.mp3").args[5], audioFilter(s));
+}
+
+TEST(EndCommands, TheScanOnlyForTheEncoderVersionsItReplays)
+{
+    const std::vector<std::pair<std::string, bool>> versions{
+        {"5.1", true},    {"5.1.6-0+deb12u1", true}, {"n5.1.2", true},
+        {"5.1.9", true},  {"5.10", false},           {"5.0.3", false},
+        {"6.1.1", false}, {"7.0.2-static", false},   {"N-112345-gabcdef", false},
+        {"", false},      {"15.1", false},
+    };
+    JobValues s;
+    s.mode_ = Mode::end;
+    for (const auto& [version, verified] : versions) {
+        EXPECT_EQ(endScanVerifiedFor(version), verified) << version;
+        EXPECT_EQ(cutsEndByAnalysis(s, version), verified) << version;
+    }
 }
 
 TEST(EndShares, TheGaugeSpansBothPasses)
@@ -768,6 +786,33 @@ const std::vector<PassCase> passCases = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingPasses, testing::ValuesIn(passCases),
                          test::caseName<PassCase>);
+
+// An encoder whose banner names a version the scan was not compared against gets the reversing
+// filter, in one run, whatever the end mode.
+TEST(FakeEndTrim, AnotherEncoderVersionKeepsTheReversingFilter)
+{
+    const std::string verified = encoderVersion();
+    for (const Mode mode : {Mode::end, Mode::beginend}) {
+        test::FakeEncoder fake("out ffmpeg version 7.0.2 Copyright (c) 2000-2024\n");
+        std::string code;
+        ASSERT_TRUE(checkclient(code));
+        EXPECT_EQ(encoderVersion(), "7.0.2");
+        const std::string args = fake.file("args");
+        fake.setScript("argsfile " + args + "\noutput x\n" + progressLine("00:00:03.00"));
+        test::TestHost host;
+        host.settings.folder = fake.file("");
+        host.settings.mode_ = mode;
+        Tprogress progress;
+        std::string reason = "keep";
+        EXPECT_TRUE(singleconvert(reason, Tffinfo{fake.file("in.wav"), "00:00:03.00", "", ""}, host,
+                                  progress));
+        EXPECT_EQ(fake.starts(), 2); // the check, then the conversion alone
+        const std::string seen = test::readFile(args);
+        EXPECT_NE(seen.find("[" + audioFilter(host.settings) + "]"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("pipe:"), std::string::npos) << seen;
+    }
+    setEncoderVersion(verified);
+}
 
 TEST(FakeEndTrim, MissingEncoderGivesCode2BeforeAnyPass)
 {

@@ -1,3 +1,4 @@
+#include "app/checkclient.h"
 #include "encoder/janitor.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/velmora_application.h"
@@ -16,6 +17,9 @@ int main(int argc, char* argv[])
         ADD_FAILURE() << "general error display: " << m.text.toStdString();
     };
     app.setDialogs(&unexpected);
+    // The encoder's version, which the batch consults, as start-up reads it from the banner.
+    std::string code;
+    velmora::checkclient(code);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
