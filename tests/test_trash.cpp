@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -179,6 +177,31 @@ ChildEnd runAsUser(const std::function<std::string()>& work)
     return end;
 }
 
+// A fresh folder, removed with everything in it. (Qt's temporary folder cannot remove a name
+// that is not UTF-8.)
+class Folder
+{
+public:
+    explicit Folder(const std::string& parent)
+    {
+        std::string pattern = parent + "/velmora-trash-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            fs::remove_all(path_, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // A file system mounted for one case, unmounted with it.
 class Mount
 {
@@ -265,10 +288,10 @@ class TrashCases : public testing::TestWithParam<TrashCase>
 TEST_P(TrashCases, NoHangNoLitterAndTheNameAsPromised)
 {
     const TrashCase& c = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const Folder root(fs::temp_directory_path().string());
+    ASSERT_FALSE(root.path().empty());
     Folders f;
-    f.root = dir.path().toStdString();
+    f.root = root.path();
     f.home = f.root + "/home";
     f.data = f.home + "/.local/share";
     f.cwd = f.root + "/cwd";
@@ -277,7 +300,7 @@ TEST_P(TrashCases, NoHangNoLitterAndTheNameAsPromised)
     fs::create_directories(f.cwd);
 
     std::optional<Mount> mount;
-    std::optional<QTemporaryDir> shm;
+    std::optional<Folder> shm;
     std::string drive = f.root;
     if (c.drive != Drive::home) {
         drive = f.root + "/mnt";
@@ -288,10 +311,11 @@ TEST_P(TrashCases, NoHangNoLitterAndTheNameAsPromised)
             struct statfs fsInfo;
             if (c.drive == Drive::ownDrive || ::statfs("/dev/shm", &fsInfo) != 0 ||
                 fsInfo.f_type != TMPFS_MAGIC)
-                GTEST_SKIP() << "no second file system of that kind: mounting one needs root";
-            shm.emplace("/dev/shm/velmora-trash-XXXXXX");
-            ASSERT_TRUE(shm->isValid());
-            drive = shm->path().toStdString();
+                GTEST_SKIP()
+                    << "no second file system of that kind: it takes mounting one, as root";
+            shm.emplace("/dev/shm");
+            ASSERT_FALSE(shm->path().empty());
+            drive = shm->path();
             f.watched.push_back(drive);
         }
     }
