@@ -300,7 +300,7 @@ std::string audioFilter(const JobSettings& s)
 
 Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
                           const std::string& clientpath, const std::string& outputPath,
-                          const std::optional<EndCut>& endCut)
+                          const std::optional<EndCut>& endCut, const std::string& decodedInput)
 {
     Command command;
     auto option = [&command](const std::string& name, const std::string& value) {
@@ -318,8 +318,17 @@ Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
     const int channels = outputChannels(extension, ffinfo.channels);
     const Depth depth = sourceDepth(ffinfo);
 
-    command.args = {clientpath, "-i", ffinfo.filename, "-y"};
-    command.text = clientpath + " -i \"" + ffinfo.filename + "\" -y ";
+    // Fed: input 0 is the decoded audio, input 1 the file, for its tags and cover.
+    const bool fed = !decodedInput.empty();
+    if (fed) {
+        command.args = {clientpath, "-f", "wav", "-i", decodedInput};
+        command.text = clientpath + " -f wav -i " + decodedInput;
+    } else {
+        command.args = {clientpath};
+        command.text = clientpath;
+    }
+    command.args.insert(command.args.end(), {"-i", ffinfo.filename, "-y"});
+    command.text += " -i \"" + ffinfo.filename + "\" -y ";
     std::string filter = endCut ? endCutFilter(settings, *endCut) : audioFilter(settings);
     // Resampled at the end of the chain: left to the encoder's needs, the rate would change at the
     // chain's start, and a cut counted in the source's samples would land elsewhere.
@@ -335,15 +344,20 @@ Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
                    "k");
     if (!ffinfo.bitrate.empty())
         option("-b", ffinfo.bitrate + "k");
-    option("-map_metadata", "0:g");
+    option("-map_metadata", fed ? "1:g" : "0:g");
     // The audio and, where the format holds one, the cover copied as it is; never a picture
     // turned into a video stream to encode.
     if (holdsCover(extension) && !ffinfo.coverstream.empty() && !ffinfo.audiostream.empty()) {
-        option("-map", ffinfo.audiostream);
-        option("-map", ffinfo.coverstream);
+        option("-map", fed ? "0:0" : ffinfo.audiostream);
+        const auto colon = ffinfo.coverstream.find(':');
+        option("-map", !fed                         ? ffinfo.coverstream
+                       : colon == std::string::npos ? "1:" + ffinfo.coverstream
+                                                    : "1" + ffinfo.coverstream.substr(colon));
         option("-c:v", "copy");
         option("-disposition:v:0", "attached_pic");
     } else {
+        if (fed)
+            option("-map", "0:0");
         flag("-vn");
     }
     if (const std::string codec = pcmCodec(extension, depth); !codec.empty())

@@ -81,9 +81,12 @@ std::string encoderBitrate(const std::string& abitrate, std::string_view extensi
                            int channels);
 
 // The conversion command for the file in ffinfo, writing to outputPath, as an argument list and
-// its exact text form. With an end cut, the end modes stop at the cut instead of reversing.
+// its exact text form. With an end cut, the end modes stop at the cut instead of reversing. With
+// a `decodedInput` (a WAV stream such as "pipe:7" that a decoding run writes), the audio comes
+// from it and the tags and cover from the file itself.
 Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
                           const std::string& clientpath, const std::string& outputPath,
-                          const std::optional<EndCut>& endCut = std::nullopt);
+                          const std::optional<EndCut>& endCut = std::nullopt,
+                          const std::string& decodedInput = {});
 
 } // namespace velmora

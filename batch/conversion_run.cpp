@@ -10,11 +10,16 @@
 #include "batch/progress_line.h"
 #include "encoder/clientpath.h"
 #include "encoder/encoder_version.h"
+#include "encoder/feeder_run.h"
 #include "encoder/runclient.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora
 {
@@ -57,15 +62,59 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
         if (!endCut)
             return {result, report.stopRequested()};
     }
+    long double reached = 0; // the furthest position the encoder reported
     const auto gaugeSeconds = [&](long double position) {
+        reached = std::max(reached, position);
         return endCut ? conversionGaugeSeconds(position, cutSeconds(*endCut), total) : position;
     };
 
+    // A file whose format changes midway is decoded by a run of its own into a pipe, so that the
+    // conversion counts the cut in one steady stream.
+    const bool fed = endCut && endCut->formatChanges;
+    FeederRun decoder;
+    int ends[2] = {-1, -1};
+    const auto closeEnd = [&ends](int i) {
+        if (ends[i] >= 0)
+            ::close(ends[i]);
+        ends[i] = -1;
+    };
+    struct Closer {
+        std::function<void()> close;
+        ~Closer() { close(); }
+    } closer{[&] {
+        closeEnd(0);
+        closeEnd(1);
+    }};
+    std::string decodedInput;
+    if (fed) {
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            reason = "singleconvert_1";
+            return {false, false};
+        }
+        if (!decoder.start(endAnalysisCommand(ffinfo, settings, clientpath(),
+                                              "pipe:" + std::to_string(ends[1])),
+                           ends[1])) {
+            reason = "singleconvert_2";
+            return {false, false};
+        }
+        closeEnd(1); // the decoder holds its own
+        decodedInput = "pipe:" + std::to_string(ends[0]);
+    }
+
     const Command command =
-        conversionCommand(ffinfo, settings, clientpath(), temporaryPath, endCut);
+        conversionCommand(ffinfo, settings, clientpath(), temporaryPath, endCut, decodedInput);
     ConversionWatch watch(report, total, progressed, gaugeSeconds);
     RunHooks hooks;
+    hooks.inheritedDescriptor = ends[0];
     watch.attach(hooks);
+    if (fed) {
+        const auto started = hooks.start;
+        hooks.start = [&closeEnd, started] {
+            closeEnd(0);
+            if (started)
+                started();
+        };
+    }
     hooks.end = [](RunState& state) {
         // An encoder killed from outside may have reported progress before its output was
         // complete.
@@ -79,8 +128,16 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
         command, hooks,
         RunCodes{"singleconvert_1", "singleconvert_2", "singleconvert_3", "singleconvert_4"},
         reason);
+    decoder.stop(); // what the conversion did not need of its stream
     if (watch.stopped())
         return {converted, true};
+    if (converted && fed && reached + 0.1L < cutSeconds(*endCut)) {
+        // The decoder ended before the cut: the conversion got less than the analysis saw.
+        reason = "Conversion failed";
+        if (detail != nullptr)
+            *detail = "The decoded audio ended before the end of the sound";
+        return {false, false};
+    }
     if (!converted) {
         if (detail != nullptr)
             *detail = errorLine(watch.tail().text());

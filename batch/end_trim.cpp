@@ -320,15 +320,25 @@ bool cutsEndByAnalysis(const JobSettings& settings, std::string_view encoderVers
 std::string endCutFilter(const JobSettings& settings, const EndCut& cut)
 {
     const std::string atrim = "atrim=end_sample=" + std::to_string(cut.endSample);
-    return settings.mode() == Mode::beginend ? beginTrimFilter(settings) + "," + atrim : atrim;
+    // A decoding run feeds the conversion the stream that the analysis saw, beginning's trim
+    // included.
+    return settings.mode() == Mode::beginend && !cut.formatChanges
+               ? beginTrimFilter(settings) + "," + atrim
+               : atrim;
 }
 
 Command endAnalysisCommand(const Tffinfo& ffinfo, const JobSettings& settings,
-                           const std::string& clientpath, const std::string& sink)
+                           const std::string& clientpath, const std::string& sink, bool keepFormat)
 {
     Command command;
-    command.args = {clientpath, "-i", ffinfo.filename, "-y", "-vn", "-sn", "-dn"};
-    command.text = clientpath + " -i \"" + ffinfo.filename + "\" -y -vn -sn -dn";
+    command.args = {clientpath};
+    command.text = clientpath;
+    if (keepFormat) {
+        command.args.insert(command.args.end(), {"-reinit_filter", "0"});
+        command.text += " -reinit_filter 0";
+    }
+    command.args.insert(command.args.end(), {"-i", ffinfo.filename, "-y", "-vn", "-sn", "-dn"});
+    command.text += " -i \"" + ffinfo.filename + "\" -y -vn -sn -dn";
     auto option = [&command](const std::string& name, const std::string& value) {
         command.args.push_back(name);
         command.args.push_back(value);
@@ -363,9 +373,20 @@ long double cutSeconds(const EndCut& cut)
     return cut.sampleRate > 0 ? static_cast<long double>(cut.endSample) / cut.sampleRate : 0;
 }
 
-std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progressed,
-                                 const Tffinfo& ffinfo, const JobSettings& settings,
-                                 FileProgress& report, std::string* detail)
+namespace
+{
+
+// What the encoder says when the decoded audio changes its rate, layout or sample format midway
+// and it may not build its filters anew.
+constexpr std::string_view formatChangeText =
+    "Changing audio frame properties on the fly is not supported";
+
+// One analysis pass. With `keepFormat`, the encoder may not rebuild its filters when the decoded
+// format changes midway; such a file sets `formatChanges` and gives no cut.
+std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progressed,
+                               const Tffinfo& ffinfo, const JobSettings& settings,
+                               FileProgress& report, std::string* detail, bool keepFormat,
+                               bool& formatChanges)
 {
     result = progressed = false;
     const RunCodes codes{"singleconvert_1", "singleconvert_2", "singleconvert_3",
@@ -440,11 +461,15 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
         drain(static_cast<std::size_t>(-1)); // what the encoder wrote before it ended
     };
 
-    const bool run = runclient(
-        endAnalysisCommand(ffinfo, settings, clientpath(), "pipe:" + std::to_string(sink.fd)),
-        hooks, codes, reason);
+    const bool run = runclient(endAnalysisCommand(ffinfo, settings, clientpath(),
+                                                  "pipe:" + std::to_string(sink.fd), keepFormat),
+                               hooks, codes, reason);
     if (watch.stopped()) {
         result = run;
+        return std::nullopt;
+    }
+    if (keepFormat && watch.tail().text().find(formatChangeText) != std::string::npos) {
+        formatChanges = true;
         return std::nullopt;
     }
     // Every way on from here that finds no end is a failure: the encoder's reason goes with it.
@@ -475,6 +500,31 @@ std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progre
         return failed();
     }
     return EndCut{*kept, stream.sampleRate()};
+}
+
+} // namespace
+
+std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progressed,
+                                 const Tffinfo& ffinfo, const JobSettings& settings,
+                                 FileProgress& report, std::string* detail)
+{
+    const std::string before = reason;
+    bool formatChanges = false;
+    auto cut =
+        scanPass(reason, result, progressed, ffinfo, settings, report, detail, true, formatChanges);
+    if (cut || !formatChanges)
+        return cut;
+    // The file changes its format midway (joined recordings of two rates): the encoder rebuilds
+    // its filters there, and a count of samples would start again with them. The pass that
+    // lets it rebuild finds the cut in the stream as a whole, which the conversion then takes
+    // from a decoding run of its own.
+    reason = before;
+    progressed = false;
+    cut = scanPass(reason, result, progressed, ffinfo, settings, report, detail, false,
+                   formatChanges);
+    if (cut)
+        cut->formatChanges = true;
+    return cut;
 }
 
 } // namespace velmora

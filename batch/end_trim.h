@@ -126,18 +126,23 @@ bool cutsEndByAnalysis(const JobSettings& settings, std::string_view encoderVers
 struct EndCut {
     std::int64_t endSample = 0;
     int sampleRate = 0;
+    // The decoded format changes midway: the encoder rebuilds its filters there, so the count
+    // holds only for a stream decoded beforehand (by endAnalysisCommand, feeding the conversion).
+    bool formatChanges = false;
 
     bool operator==(const EndCut&) const = default;
 };
 
 // The filter of the end modes when the cut is known: the beginning's trim for the mode that trims
-// both ends, then atrim to the cut.
+// both ends (unless a decoding run trimmed it already), then atrim to the cut.
 std::string endCutFilter(const JobSettings& settings, const EndCut& cut);
 
 // The analysis command: decodes the file, trims its beginning for the mode that trims both ends,
-// and writes 32-bit float WAV to `sink` (a pipe).
+// and writes 32-bit float WAV to `sink` (a pipe). With `keepFormat` the encoder fails instead of
+// rebuilding its filters when the decoded format changes midway, which tells such files.
 Command endAnalysisCommand(const Tffinfo& ffinfo, const JobSettings& settings,
-                           const std::string& clientpath, const std::string& sink);
+                           const std::string& clientpath, const std::string& sink,
+                           bool keepFormat = false);
 
 // The file's work is shared between the passes: the analysis takes this part of the gauge's share
 // for the file, the conversion the rest.
@@ -158,6 +163,8 @@ long double cutSeconds(const EndCut& cut);
 // a failure, with the reason set as for a conversion; after a Cancel, whether progress was
 // reported) and no further pass must run. `progressed` tells whether a progress line was handled.
 // `detail`, when given, receives on a failure the encoder's own error line, as for a conversion.
+// A file whose decoded format changes midway takes a second pass that lets the encoder rebuild its
+// filters; its cut says so.
 std::optional<EndCut> findEndCut(std::string& reason, bool& result, bool& progressed,
                                  const Tffinfo& ffinfo, const JobSettings& settings,
                                  FileProgress& report, std::string* detail = nullptr);

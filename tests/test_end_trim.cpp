@@ -309,6 +309,47 @@ TEST(EndCommands, TextsOfTheCutAndTheAnalysis)
     const Command both = endAnalysisCommand(info, s, "/w/client.exe", "/p");
     EXPECT_NE(std::find(both.args.begin(), both.args.end(), begin), both.args.end());
 
+    // The first analysis refuses to rebuild its filters; a file whose format changes midway is
+    // then cut in a stream that a decoding run feeds the conversion, with the file's tags and
+    // cover taken from the file itself, and the beginning's trim already done by the decoder.
+    EXPECT_EQ(endAnalysisCommand(info, s, "/w/client.exe", "pipe:5", true).text,
+              "/w/client.exe -reinit_filter 0 -i \"/in/a b.mp3\" -y -vn -sn -dn -af " + begin +
+                  " -map_metadata -1 -c:a pcm_f32le -f wav \"pipe:5\"");
+    Tffinfo covered = info;
+    covered.audiostream = "0:0";
+    covered.coverstream = "0:1";
+    EXPECT_EQ(conversionCommand(covered, s, "/w/client.exe", "/o/a b.mp3", EndCut{99, 8000, true},
+                                "pipe:7")
+                  .text,
+              "/w/client.exe -f wav -i pipe:7 -i \"/in/a b.mp3\" -y  -af atrim=end_sample=99 -q:a "
+              "0 -b:a 128k -b 128k -map_metadata 1:g -map 0:0 -map 1:1 -c:v copy "
+              "-disposition:v:0 attached_pic \"/o/a b.mp3\"");
+    EXPECT_EQ(
+        conversionCommand(info, s, "/w/client.exe", "/o/a b.wav", EndCut{99, 8000, true}, "pipe:7")
+            .args,
+        (std::vector<std::string>{"/w/client.exe",
+                                  "-f",
+                                  "wav",
+                                  "-i",
+                                  "pipe:7",
+                                  "-i",
+                                  "/in/a b.mp3",
+                                  "-y",
+                                  "-af",
+                                  "atrim=end_sample=99",
+                                  "-q:a",
+                                  "0",
+                                  "-b:a",
+                                  "128k",
+                                  "-b",
+                                  "128k",
+                                  "-map_metadata",
+                                  "1:g",
+                                  "-map",
+                                  "0:0",
+                                  "-vn",
+                                  "/o/a b.wav"}));
+
     // Other modes, and texts the encoder would refuse, keep the filter as it was.
     s.mode_ = Mode::all;
     EXPECT_FALSE(cutsEndByAnalysis(s, "5.1.6-0+deb12u1"));
@@ -544,6 +585,54 @@ TEST_F(RealEndTrim, StatedDurationWrongOrMissingGetsTheSameEnd)
     ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
     EXPECT_EQ(framesOf(out.filePath("noindex.wav").toStdString()),
               framesOf(out.filePath("old.wav").toStdString()));
+}
+
+// Two MP3s of 44.1 and 48 kHz joined into one file, with a tag and a cover: the encoder rebuilds
+// its filters where the rate changes. Both end modes cut where the whole stream's sound ends,
+// keep the first part (which the reversing filter drops there) and still take the file's tag.
+TEST_F(RealEndTrim, AFileWhoseRateChangesMidwayIsCutAtItsEnd)
+{
+    const std::string first = dir.filePath("first.mp3").toStdString();
+    const std::string second = dir.filePath("second.mp3").toStdString();
+    const std::string joined = dir.filePath("joined.mp3").toStdString();
+    // 2 s of tone and 1 s of silence, then 2 s of tone and 1.5 s of silence.
+    ASSERT_TRUE(
+        test::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-af",
+                      "apad=pad_dur=1", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k",
+                      "-metadata", "title=Joined", "-y", QString::fromStdString(first)}));
+    ASSERT_TRUE(test::ffmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=2", "-af",
+         "apad=pad_dur=1.5", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0",
+         "-id3v2_version", "0", "-y", QString::fromStdString(second)}));
+    {
+        std::ofstream out(joined, std::ios::binary);
+        out << test::readFile(first) << test::readFile(second);
+    }
+    host.settings.converting = true; // WAV out: lengths counted without a codec's padding
+    host.settings.format = "*.WAV";
+    for (const Mode mode : {Mode::end, Mode::beginend}) {
+        SCOPED_TRACE(mode == Mode::end ? "end" : "both ends");
+        host.settings.mode_ = mode;
+        Tffinfo info;
+        ASSERT_TRUE(getfileinfo(reason, joined, info, host.edit)) << reason;
+        info.filename = joined;
+        ASSERT_EQ(info.samplerate, 44100);
+        ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+        const std::string output = out.filePath("joined.wav").toStdString();
+        int rate = 0;
+        const std::int64_t frames = decodedFrames(output, rate);
+        ASSERT_EQ(rate, 44100);
+        // 5 s of the joined file's sound, give or take what the decoder drops at the seam.
+        EXPECT_NEAR(static_cast<double>(frames) / rate, 5.0, 0.06);
+        QProcess tags;
+        tags.start(QStringLiteral(VELMORA_FFMPEG),
+                   {"-v", "error", "-i", QString::fromStdString(output), "-f", "ffmetadata", "-"});
+        ASSERT_TRUE(tags.waitForFinished());
+        const QString metadata = QString::fromUtf8(tags.readAllStandardOutput());
+        EXPECT_TRUE(metadata.contains(QStringLiteral("title=Joined"))) << metadata.toStdString();
+        fs::remove(output);
+    }
+    EXPECT_EQ(test::childProcessCount(), 0);
 }
 
 TEST_F(RealEndTrim, AllSilenceEndsAsTheReversingFilterDoes)
