@@ -2,6 +2,8 @@
 // termination signals wired to Cancel), for an output folder, a number of files at once and the
 // files given as arguments (batch_client <folder> <jobs> <file>...): a program that a test can
 // signal or kill in the middle of a conversion. Prints a failure message on standard error.
+// VELMORA_BATCH_MODE=end trims the files' ends instead of the default mode.
+#include "app/checkclient.h"
 #include "app/termination.h"
 #include "batch/ffinfo.h"
 #include "batch/p_progress.h"
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char* argv[])
 {
@@ -22,6 +25,11 @@ int main(int argc, char* argv[])
         return 2;
     velmora::test::TestHost host;
     host.settings.folder = argv[1];
+    // The encoder's version, as start-up reads it (a fake without a banner leaves it unknown).
+    std::string code;
+    velmora::checkclient(code);
+    if (const char* mode = std::getenv("VELMORA_BATCH_MODE"); mode && std::string(mode) == "end")
+        host.settings.mode_ = velmora::Mode::end;
     host.rows.assign(argv + 3, argv + argc);
     velmora::Tffinfo ffinfo;
     velmora::Tprogress progress;

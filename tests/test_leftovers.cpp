@@ -346,6 +346,46 @@ TEST(Leftovers, AFinishedFileWaitingForItsPlaceGoesWithAKilledProgram)
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// The program killed outright while an end trim's analysis runs: the analysis's encoder goes, and
+// nothing of it stays on disk (its samples come through a pipe the encoder inherits).
+TEST(Leftovers, AnAnalysisLeavesNothingWhenTheProgramIsKilled)
+{
+    test::FakeEncoder fake("out ffmpeg version 5.1.9-0+deb12u1 Copyright\\n\n");
+    const std::string out = fake.file("out"), temporary = fake.file("tmp");
+    fs::create_directory(out);
+    fs::create_directory(temporary);
+    const std::string input = fake.file("a.wav"), pidfile = input + ".pid";
+    std::ofstream(input + ".probe-script")
+        << "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n\n";
+    std::ofstream(input + ".convert-script") << "err " << progressLine << "\nargsfile " << input
+                                             << ".args\npidfile " << pidfile << "\nhang\n";
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_BATCH_MODE"), QStringLiteral("end"));
+    environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temporary));
+    // Qt makes a runtime folder in the temporary folder when the session names none.
+    const std::string runtime = fake.file("runtime");
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+    program.setProcessEnvironment(environment);
+    program.start(VELMORA_BATCH_CLIENT, {QString::fromStdString(out), QStringLiteral("1"),
+                                         QString::fromStdString(input)});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(eventually([&] { return pidIn(pidfile) > 0; }, 20000));
+    // It is the analysis that runs: it writes its samples to an inherited pipe.
+    EXPECT_NE(test::readFile(input + ".args").find("[pipe:"), std::string::npos);
+    const pid_t encoder = pidIn(pidfile);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_TRUE(eventually([&] { return processGone(encoder); })) << "the encoder still runs";
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(eventually([&] { return fs::is_empty(out); }));
+}
+
 // The real encoder meets a real fault; the message names the file, keeps its text, and gives the
 // encoder's reason on a line of its own.
 class RealFaults : public testing::Test
