@@ -22,7 +22,9 @@
 //   exit N            end with status N (the default at the end of the script is 0)
 // A run that names an input after "-i" follows "<input>.probe-script" (the description run: "-i"
 // and the input alone) or "<input>.convert-script" (any other run) when that file exists, before
-// any of the above: the script goes with the file, however the runs of a batch interleave.
+// any of the above: the script goes with the file, however the runs of a batch interleave. When
+// "<that script>.1" exists, the input's runs of that kind are counted in "<that script>.count" and
+// the n-th follows "<that script>.<n>" when that exists, so that a probe and its retry can differ.
 // Without a script it behaves as "exit 3".
 #include <chrono>
 #include <cstdio>
@@ -97,9 +99,18 @@ int main(int argc, char* argv[])
     std::ofstream(std::string(argv[0]) + ".count", std::ios::trunc) << starts << '\n';
     std::ifstream script;
     for (int i = 1; i + 1 < argc && !script.is_open(); ++i) {
-        if (std::string(argv[i]) == "-i")
-            script.open(std::string(argv[i + 1]) +
-                        (argc == 3 ? ".probe-script" : ".convert-script"));
+        if (std::string(argv[i]) != "-i")
+            continue;
+        const std::string own =
+            std::string(argv[i + 1]) + (argc == 3 ? ".probe-script" : ".convert-script");
+        if (std::ifstream(own + ".1")) {
+            long runs = 0;
+            std::ifstream(own + ".count") >> runs;
+            std::ofstream(own + ".count", std::ios::trunc) << ++runs << '\n';
+            script.open(own + "." + std::to_string(runs));
+        }
+        if (!script.is_open())
+            script.open(own);
     }
     if (!script.is_open())
         script.open(base + "." + std::to_string(starts));

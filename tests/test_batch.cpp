@@ -1,8 +1,11 @@
 // The road of a batch, end to end: Process, the progress dialog, the probe and the conversion of
 // every file, failures, Cancel and the completion message, with the real ffmpeg and our fake one.
+// Every test runs one file at a time and two at once: the outcome (outputs, names, messages) is the
+// same; where the dialog or the encoder's runs differ by design, the test says how.
 #include "batch/p_progress.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
+#include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -19,11 +22,15 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace velmora;
 using velmora::test::completed;
@@ -41,9 +48,42 @@ std::string fileText(const std::string& path)
     return velmora::test::readFile(path);
 }
 
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Strictly rising: what the dialog shows only moves forward through the list.
+bool rising(const std::vector<int>& values)
+{
+    return std::adjacent_find(values.begin(), values.end(), std::greater_equal<>()) == values.end();
+}
+
+const std::string describe128 =
+    "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n"
+    "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\\n\n";
+
+std::string progressAt(const std::string& clock)
+{
+    return "err size=      50kB time=" + clock + " bitrate= 101.1kbits/s speed= 125x\\r\n";
+}
+
+// The parameter is the number of files converted at once.
+class Batch : public testing::TestWithParam<int>
+{
+protected:
+    int jobs() const { return GetParam(); }
+    bool severalAtOnce() const { return GetParam() > 1; }
+};
+
 } // namespace
 
-TEST(Batch, ThreeFilesAreConvertedInOrderAndTheCompletionIsAnnounced)
+INSTANTIATE_TEST_SUITE_P(Jobs, Batch, testing::Values(1, 2), velmora::test::jobsName);
+
+TEST_P(Batch, ThreeFilesAreConvertedInOrderAndTheCompletionIsAnnounced)
 {
     Windows w;
     const std::string out = w.path("out");
@@ -53,10 +93,20 @@ TEST(Batch, ThreeFilesAreConvertedInOrderAndTheCompletionIsAnnounced)
         w.main.add_file_b(w.path(name));
     }
     w.main.radio_end2->setChecked(true); // one second of silence added at the end
+    w.progress.setJobs(jobs());
 
     w.process(out);
 
-    EXPECT_EQ(w.fileindexes, (std::vector<int>{0, 1, 2}));
+    if (severalAtOnce()) {
+        // The dialog shows the earliest unfinished file, so a file that finished beside an earlier
+        // one may never be shown; what is shown goes forward through the list.
+        ASSERT_FALSE(w.fileindexes.empty());
+        EXPECT_EQ(w.fileindexes.front(), 0);
+        EXPECT_TRUE(rising(w.fileindexes)) << testing::PrintToString(w.fileindexes);
+        EXPECT_LE(w.fileindexes.back(), 2);
+    } else {
+        EXPECT_EQ(w.fileindexes, (std::vector<int>{0, 1, 2}));
+    }
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     const auto& done = w.dialogs.messages.front();
     EXPECT_EQ(done.text, completed);
@@ -70,7 +120,7 @@ TEST(Batch, ThreeFilesAreConvertedInOrderAndTheCompletionIsAnnounced)
     EXPECT_EQ(w.progress.Gauge1->value(), 100);
 }
 
-TEST(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
+TEST_P(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
 {
     Windows w;
     const std::string out = w.path("out");
@@ -80,6 +130,7 @@ TEST(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
     ASSERT_TRUE(velmora::test::makeAudio(w.path("c.wav"), "sine=frequency=440", 1.0));
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         w.main.add_file_b(w.path(name));
+    w.progress.setJobs(jobs());
 
     w.process(out);
 
@@ -93,12 +144,12 @@ TEST(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
     EXPECT_EQ(failure.icon, MessageIcon::error);
     EXPECT_EQ(failure.owner, &w.progress);
     EXPECT_EQ(w.progress.Label2->textFormat(), Qt::PlainText) << "a path is never read as markup";
-    EXPECT_TRUE(fs::exists(out + "/a.wav"));
-    EXPECT_FALSE(fs::exists(out + "/b.wav"));
-    EXPECT_FALSE(fs::exists(out + "/c.wav"));
+    // The file before the failure is kept; nothing of the files after it, not even a temporary
+    // file of one that ran beside it.
+    EXPECT_EQ(namesIn(out), std::set<std::string>{"a.wav"});
 }
 
-TEST(Batch, CancelDuringALongConversionEndsTheEncoderAndStartsNothingElse)
+TEST_P(Batch, CancelDuringALongConversionEndsTheEncoderAndStartsNothingElse)
 {
     Windows w;
     const std::string out = w.path("out");
@@ -110,6 +161,7 @@ TEST(Batch, CancelDuringALongConversionEndsTheEncoderAndStartsNothingElse)
     w.main.add_file_b(w.path("next.wav"));
     w.main.cbk_audioformatconverting->setChecked(true);
     w.main.cb_audioformat->setCurrentText("*.MP3");
+    w.progress.setJobs(jobs());
 
     const int children = velmora::test::childProcessCount();
     bool pressed = false;
@@ -131,107 +183,143 @@ TEST(Batch, CancelDuringALongConversionEndsTheEncoderAndStartsNothingElse)
     EXPECT_TRUE(w.main.stopflag());
     EXPECT_TRUE(w.dialogs.messages.empty()) << "no failure and no completion message";
     EXPECT_EQ(velmora::test::childProcessCount(), children);
-    EXPECT_FALSE(fs::exists(out + "/next.mp3"));
+    // Two at once, the short file ran beside the long one and may have been waiting, done, for
+    // its turn: it goes too.
+    EXPECT_TRUE(fs::is_empty(out)) << "an output or a temporary file is left";
 }
 
-TEST(Batch, TheSameFileTwiceIntoItsOwnFolderNeverWritesTheInput)
+TEST_P(Batch, TheSameFileTwiceIntoItsOwnFolderNeverWritesTheInput)
 {
     Windows w;
     ASSERT_TRUE(velmora::test::makePattern(w.path("talk.wav")));
     const std::string before = fileText(w.path("talk.wav"));
     w.main.add_file_b(w.path("talk.wav"));
     w.main.add_file_b(w.path("talk.wav"));
+    w.progress.setJobs(jobs());
 
     w.process(w.dir.path().toStdString());
 
     EXPECT_EQ(w.count(completed), 1);
     EXPECT_EQ(fileText(w.path("talk.wav")), before);
     EXPECT_NEAR(velmora::test::decodedSeconds(w.path("NEW_talk.wav")), 4.06, 0.1);
+    EXPECT_NEAR(velmora::test::decodedSeconds(w.path("NEW_NEW_talk.wav")), 4.06, 0.1);
 }
 
-TEST(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
+TEST_P(Batch, ProbeRetriesAndFailuresWithTheFakeEncoder)
 {
-    const std::string describe =
-        "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n"
-        "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\\n\n"
-        "exit 1\n";
-    const std::string progressLine =
-        "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
+    using velmora::test::inputRuns;
+    using velmora::test::setInputScripts;
+    const std::string progressLine = "output x\n" + progressAt("00:00:02.50");
+    // The first of two files goes through these runs; the second describes and converts.
     struct Case {
         const char* name;
-        std::map<int, std::string> scripts; // by start: probe 1, probe 2, conversion, ...
-        int files;
-        int starts;            // how often the encoder ran
+        std::vector<std::string> probes, converts; // the first file's runs, in order
+        int probes1, converts1;                    // how often they ran, one at a time
+        // Two at once, the second file ran beside the first: a failure is run once more alone.
+        int probes2, converts2;
         QString messageEnding; // empty: the completion message
     };
     const std::vector<Case> cases{
         {"retry that succeeds",
-         {{1, "err nothing useful\nexit 1\n"}, {2, describe}, {3, progressLine}},
+         {"err nothing useful\nexit 1\n", describe128},
+         {progressLine},
+         2,
          1,
-         3,
+         2,
+         1,
          ""},
         {"retry that fails too stops at that file",
-         {{1, "exit 1\n"}, {2, "exit 1\n"}},
+         {"exit 1\n"},
+         {progressLine},
          2,
-         2,
+         0,
+         4,
+         0,
          "File load error! No duration!"},
         {"conversion failure",
-         {{1, describe}, {2, "err Conversion failed!\\n\nexit 1\n"}},
+         {describe128},
+         {"err Conversion failed!\\n\nexit 1\n"},
+         1,
+         1,
          2,
          2,
          "Pre-process error! Conversion failed"},
         {"conversion without any progress line",
-         {{1, describe}, {2, "exit 0\n"}},
+         {describe128},
+         {"exit 0\n"},
          1,
+         1,
+         2,
          2,
          "Pre-process error! "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeEncoder fake(progressLine);
-        for (const auto& [start, script] : c.scripts)
-            fake.setScriptFor(start, script);
+        FakeEncoder fake("exit 3\n"); // a run that no file's script covers fails
+        const std::string first = fake.file("in0.mp3");
+        const std::string second = fake.file("in1.mp3");
+        setInputScripts(first, "probe", c.probes);
+        setInputScripts(first, "convert", c.converts);
+        setInputScripts(second, "probe", {describe128});
+        setInputScripts(second, "convert", {progressLine});
         Windows w;
-        for (int i = 0; i < c.files; ++i)
-            w.add(fake.file("in" + std::to_string(i) + ".mp3"));
-        w.process(fake.file(""));
-        EXPECT_EQ(fake.starts(), c.starts);
+        w.add(first);
+        w.add(second);
+        w.progress.setJobs(jobs());
+        const std::string out = fake.file("out");
+        fs::create_directory(out);
+
+        w.process(out);
+
+        EXPECT_EQ(inputRuns(first, "probe"), severalAtOnce() ? c.probes2 : c.probes1);
+        EXPECT_EQ(inputRuns(first, "convert"), severalAtOnce() ? c.converts2 : c.converts1);
         ASSERT_EQ(w.dialogs.messages.size(), 1u);
-        if (c.messageEnding.isEmpty())
+        if (c.messageEnding.isEmpty()) {
             EXPECT_EQ(w.dialogs.messages.front().text, completed);
-        else
+            EXPECT_EQ(namesIn(out), (std::set<std::string>{"in0.mp3", "in1.mp3"}));
+        } else {
             EXPECT_EQ(w.dialogs.messages.front().text,
-                      QString::fromStdString(fake.file("in0.mp3")) + "\n" + c.messageEnding);
+                      QString::fromStdString(first) + "\n" + c.messageEnding);
+            EXPECT_TRUE(fs::is_empty(out)) << "an output after the failure, or a temporary file";
+            if (!severalAtOnce()) {
+                EXPECT_EQ(inputRuns(second, "probe"), 0) << "a file after the failure was touched";
+            }
+        }
     }
 }
 
-TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
+TEST_P(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
 {
-    const std::string progressLine =
-        "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s speed= 125x\\r\n";
+    using velmora::test::setInputScripts;
+    const std::string progressLine = "output x\n" + progressAt("00:00:02.50");
     const auto contains = [](const std::string& text, const std::string& piece) {
         return text.find(piece) != std::string::npos;
     };
-    FakeEncoder fake(progressLine);
+    FakeEncoder fake("exit 3\n");
+    const std::string one = fake.file("one.mp3");
+    const std::string two = fake.file("two.mp3");
+    const std::string three = fake.file("three.mp3");
     // File 1: a full description. File 2: a first attempt that finds only bitrates, then a
     // retry that finds only the duration. File 3: the duration alone.
-    fake.setScriptFor(1, "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n"
-                         "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\\n\n");
-    fake.setScriptFor(2, "argsfile " + fake.file("convert1") + "\n" + progressLine);
-    fake.setScriptFor(3, "err   Duration: N/A, bitrate: 96 kb/s\\n"
-                         "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 96 kb/s\\n\n");
-    fake.setScriptFor(4, "err   Duration: 00:00:05.00, start: 0.0\\n\n");
-    fake.setScriptFor(5, "argsfile " + fake.file("convert2") + "\n" + progressLine);
-    fake.setScriptFor(6, "err   Duration: 00:00:05.00, start: 0.0\\n\n");
-    fake.setScriptFor(7, "argsfile " + fake.file("convert3") + "\n" + progressLine);
+    setInputScripts(one, "probe", {describe128});
+    setInputScripts(two, "probe",
+                    {"err   Duration: N/A, bitrate: 96 kb/s\\n"
+                     "    Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 96 kb/s\\n\n",
+                     "err   Duration: 00:00:05.00, start: 0.0\\n\n"});
+    setInputScripts(three, "probe", {"err   Duration: 00:00:05.00, start: 0.0\\n\n"});
+    for (const auto& [input, name] :
+         {std::pair{one, "convert1"}, std::pair{two, "convert2"}, std::pair{three, "convert3"}})
+        setInputScripts(input, "convert", {"argsfile " + fake.file(name) + "\n" + progressLine});
     Windows w;
-    for (const char* name : {"one.mp3", "two.mp3", "three.mp3"})
-        w.add(fake.file(name));
+    for (const std::string& input : {one, two, three})
+        w.add(input);
+    w.progress.setJobs(jobs());
 
     fs::create_directory(fake.file("out"));
     w.process(fake.file("out"));
 
     EXPECT_EQ(w.count(completed), 1);
+    EXPECT_EQ(velmora::test::inputRuns(two, "probe"), 2);
     const std::string first = fileText(fake.file("convert1"));
     const std::string second = fileText(fake.file("convert2"));
     const std::string third = fileText(fake.file("convert3"));
@@ -241,17 +329,27 @@ TEST(Batch, EveryFileStartsWithEmptyFactsAndARetryKeepsWhatTheFirstAttemptFound)
     EXPECT_FALSE(contains(third, "[-b]")) << third;
 }
 
-TEST(Batch, CancelAfterAFilesLastProgressLineStartsNoFurtherFile)
+TEST_P(Batch, CancelAfterAFilesLastProgressLineStartsNoFurtherFile)
 {
-    const std::string describe =
-        "err   Duration: 00:00:05.00, start: 0.0, bitrate: 128 kb/s\\n\nexit 1\n";
-    FakeEncoder fake(describe);
-    // The conversion's only progress line, then a pause in which the person presses Cancel.
-    fake.setScriptFor(2, "output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s "
-                         "speed= 125x\\r\nsleep 300\n");
+    using velmora::test::inputRuns;
+    using velmora::test::setInputScripts;
+    FakeEncoder fake("exit 3\n");
+    const std::vector<std::string> files{fake.file("one.mp3"), fake.file("two.mp3"),
+                                         fake.file("three.mp3")};
+    for (const std::string& file : files)
+        setInputScripts(file, "probe", {describe128 + "exit 1\n"});
+    // The first conversion's only progress line, then a pause in which the person presses Cancel;
+    // two at once, the second runs beside it and would take longer still.
+    setInputScripts(files[0], "convert",
+                    {"output x\n" + progressAt("00:00:02.50") + "sleep 1000\n"});
+    setInputScripts(files[1], "convert",
+                    {"output x\n" + progressAt("00:00:01.00") + "sleep 3000\n"});
+    setInputScripts(files[2], "convert", {"output x\n" + progressAt("00:00:01.00")});
     Windows w;
-    w.add(fake.file("one.mp3"));
-    w.add(fake.file("two.mp3"));
+    for (const std::string& file : files)
+        w.add(file);
+    w.progress.setJobs(jobs());
+    const int children = velmora::test::childProcessCount();
     QTimer person;
     QObject::connect(&person, &QTimer::timeout, [&] {
         if (w.progress.Label1->text().startsWith("Process 00:00:02.50")) {
@@ -260,50 +358,91 @@ TEST(Batch, CancelAfterAFilesLastProgressLineStartsNoFurtherFile)
         }
     });
     person.start(5);
-    fs::create_directory(fake.file("out"));
-    w.process(fake.file("out"));
-    EXPECT_EQ(fake.starts(), 2) << "the second file's encoder started after Cancel";
+    const std::string out = fake.file("out");
+    fs::create_directory(out);
+    w.process(out);
     EXPECT_TRUE(w.dialogs.messages.empty());
+    EXPECT_EQ(inputRuns(files[0], "convert"), 1);
+    // One at a time, the second file had not begun; two at once, it ran, and Cancel ended it.
+    EXPECT_LE(inputRuns(files[1], "probe"), severalAtOnce() ? 1 : 0);
+    EXPECT_EQ(inputRuns(files[2], "probe"), 0) << "a file started after Cancel";
+    EXPECT_EQ(velmora::test::childProcessCount(), children);
+    EXPECT_TRUE(fs::is_empty(out)) << "a stopped conversion left its output";
 }
 
-TEST(Batch, EachFileIsShownWithItsPathWhileItIsProbed)
+TEST_P(Batch, EachFileIsShownWithItsPathWhileItIsProbed)
 {
-    const std::string describe = "sleep 150\nerr   Duration: 00:00:05.00, start: 0.0, bitrate: "
-                                 "128 kb/s\\n\nexit 1\n";
-    FakeEncoder fake("output x\nerr size=      50kB time=00:00:02.50 bitrate= 101.1kbits/s "
-                     "speed= 125x\\r\n");
-    for (const int probe : {1, 3, 5})
-        fake.setScriptFor(probe, describe);
-    Windows w;
+    FakeEncoder fake("exit 3\n");
     const std::vector<std::string> files{fake.file("one.mp3"), fake.file("two.mp3"),
                                          fake.file("three.mp3")};
+    const std::string clock = "Process 00:00:02.50 ......";
+    for (const std::string& file : files) {
+        velmora::test::setInputScripts(file, "probe", {"sleep 150\n" + describe128 + "exit 1\n"});
+        velmora::test::setInputScripts(file, "convert", {"output x\n" + progressAt("00:00:02.50")});
+    }
+    Windows w;
     for (const auto& file : files)
         w.add(file);
-    std::set<std::pair<std::string, std::string>> seen; // (Label2, Label1) while shown
+    w.progress.setJobs(jobs());
+    std::vector<std::pair<std::string, std::string>> seen; // (Label2, Label1) while shown, changes
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (w.progress.isVisible())
-            seen.emplace(w.progress.Label2->text().toStdString(),
-                         w.progress.Label1->text().toStdString());
+        if (!w.progress.isVisible())
+            return;
+        const std::pair shown{w.progress.Label2->text().toStdString(),
+                              w.progress.Label1->text().toStdString()};
+        if (seen.empty() || seen.back() != shown)
+            seen.push_back(shown);
     });
     watcher.start(5);
     fs::create_directory(fake.file("out"));
     w.process(fake.file("out"));
     EXPECT_EQ(w.count(completed), 1);
-    for (const auto& file : files)
-        EXPECT_EQ(seen.count({file, "Process ......"}), 1u) << file;
+
+    // Each line pair names a file of the list with its own status, and the files come in list
+    // order.
+    std::vector<int> rows;
+    for (const auto& [label2, label1] : seen) {
+        const auto at = std::find(files.begin(), files.end(), label2);
+        ASSERT_NE(at, files.end()) << label2;
+        EXPECT_TRUE(label1 == "Process ......" || label1 == clock) << label1;
+        const int row = static_cast<int>(at - files.begin());
+        if (rows.empty() || rows.back() != row)
+            rows.push_back(row);
+    }
+    EXPECT_TRUE(rising(rows)) << testing::PrintToString(rows);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), std::pair(files[0], std::string("Process ......")));
+    if (!severalAtOnce()) {
+        // One at a time, every file is shown while it is probed. Two at once, a file probed
+        // beside an earlier one may be done before the dialog comes to it.
+        for (const auto& file : files)
+            EXPECT_EQ(std::count(seen.begin(), seen.end(),
+                                 std::pair(file, std::string("Process ......"))),
+                      1)
+                << file;
+    }
 }
 
-TEST(Batch, CancelEndsAProbeThatNeverEnds)
+TEST_P(Batch, CancelEndsAProbeThatNeverEnds)
 {
-    FakeEncoder fake("hang\n");
+    using velmora::test::inputRuns;
+    FakeEncoder fake("exit 3\n");
+    const std::vector<std::string> files{fake.file("fifo.wav"), fake.file("other.wav"),
+                                         fake.file("third.wav")};
+    for (const std::string& file : files)
+        velmora::test::setInputScripts(file, "probe", {"hang\n"});
     Windows w;
-    w.add(fake.file("fifo.wav"));
-    w.add(fake.file("other.wav"));
+    for (const std::string& file : files)
+        w.add(file);
+    w.progress.setJobs(jobs());
     const int children = velmora::test::childProcessCount();
     QTimer::singleShot(300, [&] { w.progress.Button1->click(); });
     w.process(fake.file(""));
-    EXPECT_EQ(fake.starts(), 1) << "no retry and no further file after Cancel";
+    EXPECT_EQ(inputRuns(files[0], "probe"), 1) << "a retry after Cancel";
+    // Two at once, the second file's probe hung beside the first (unless it had not started yet).
+    EXPECT_LE(inputRuns(files[1], "probe"), severalAtOnce() ? 1 : 0);
+    EXPECT_EQ(inputRuns(files[2], "probe"), 0) << "a file started after Cancel";
     EXPECT_TRUE(w.dialogs.messages.empty());
     EXPECT_EQ(velmora::test::childProcessCount(), children);
 }
@@ -316,10 +455,12 @@ struct BrokenListMain : Tmain {
 };
 } // namespace
 
-TEST(Batch, AnErrorInsideTheBatchClosesTheDialogAndReachesTheErrorDisplay)
+TEST_P(Batch, AnErrorInsideTheBatchClosesTheDialogAndReachesTheErrorDisplay)
 {
     Windows<BrokenListMain> w;
     w.add("/nonexistent/a.wav");
+    w.add("/nonexistent/b.wav");
+    w.progress.setJobs(jobs());
     w.process("/tmp");
     ASSERT_EQ(w.dialogs.messages.size(), 1u) << "the error, and no completion message";
     EXPECT_EQ(w.dialogs.messages.front().text, "the list went away.");
@@ -327,28 +468,33 @@ TEST(Batch, AnErrorInsideTheBatchClosesTheDialogAndReachesTheErrorDisplay)
     EXPECT_FALSE(w.main.Timer_endmsg->isActive());
 }
 
-TEST(Batch, TheNextProcessAfterAFailureWorks)
+TEST_P(Batch, TheNextProcessAfterAFailureWorks)
 {
     Windows w;
     const std::string out = w.path("out");
     fs::create_directory(out);
+    for (const char* name : {"ok.wav", "ok2.wav"})
+        ASSERT_TRUE(velmora::test::makeAudio(w.path(name), "sine=frequency=440", 1.0));
+    w.progress.setJobs(jobs());
     w.add(w.path("missing.wav"));
+    w.add(w.path("ok.wav"));
     w.process(out);
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     // The encoder's own reason follows the message on a line of its own.
     EXPECT_EQ(w.dialogs.messages.front().text.toStdString(),
               w.path("missing.wav") + "\nFile load error! No duration!\n" + w.path("missing.wav") +
                   ": No such file or directory");
+    EXPECT_TRUE(fs::is_empty(out));
 
     w.main.btn_clearClick();
-    ASSERT_TRUE(velmora::test::makeAudio(w.path("ok.wav"), "sine=frequency=440", 1.0));
     w.main.add_file_b(w.path("ok.wav"));
+    w.main.add_file_b(w.path("ok2.wav"));
     w.process(out);
     EXPECT_EQ(w.count(completed), 1);
-    EXPECT_TRUE(fs::exists(out + "/ok.wav"));
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{"ok.wav", "ok2.wav"}));
 }
 
-TEST(Batch, NamesThatAreNoValidTextReachTheEncoderByteForByte)
+TEST_P(Batch, NamesThatAreNoValidTextReachTheEncoderByteForByte)
 {
     Windows w;
     const std::string in = w.path("in");
@@ -364,6 +510,7 @@ TEST(Batch, NamesThatAreNoValidTextReachTheEncoderByteForByte)
     w.dialogs.folderAnswers.push_back(QString::fromStdString(in));
     QTest::mouseClick(w.main.btn_openfolder, Qt::LeftButton);
     ASSERT_EQ(w.main.rowCount(), 2);
+    w.progress.setJobs(jobs());
 
     w.process(out); // no format change
     ASSERT_EQ(w.count(completed), 1) << w.dialogs.messages.front().text.toStdString();
@@ -394,7 +541,7 @@ TEST(Batch, NamesThatAreNoValidTextReachTheEncoderByteForByte)
     fs::remove_all(out);
 }
 
-TEST(Batch, ADamagedCoverOrAPictureWithoutSoundStopsTheBatchWithItsName)
+TEST_P(Batch, ADamagedCoverOrAPictureWithoutSoundStopsTheBatchWithItsName)
 {
     struct Case {
         const char* name;
@@ -442,6 +589,7 @@ TEST(Batch, ADamagedCoverOrAPictureWithoutSoundStopsTheBatchWithItsName)
         const std::string beforeBytes = fileText(w.path("before.wav"));
         for (const char* row : {"before.wav", c.name, "after.wav"})
             w.main.add_file_b(w.path(row));
+        w.progress.setJobs(jobs());
 
         w.process(out);
 
@@ -452,8 +600,8 @@ TEST(Batch, ADamagedCoverOrAPictureWithoutSoundStopsTheBatchWithItsName)
                     shown.starts_with(bad + "\n" + c.message + "\n"))
             << shown;
         EXPECT_EQ(w.count(completed), 0);
-        EXPECT_TRUE(fs::exists(out + "/before.wav"));
-        EXPECT_FALSE(fs::exists(out + "/after.wav"));
+        // Nothing of the failing file or the one after it, not even a temporary file.
+        EXPECT_EQ(namesIn(out), std::set<std::string>{"before.wav"});
         EXPECT_EQ(fileText(w.path("before.wav")), beforeBytes);
         EXPECT_EQ(fileText(bad), badBytes);
         EXPECT_EQ(velmora::test::childProcessCount(), 0);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 
 namespace velmora::test
 {
@@ -16,6 +17,20 @@ template <typename Row> std::string caseName(const testing::TestParamInfo<Row>& 
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
     return name;
+}
+
+// Names a case of a suite run at several job counts: "Jobs1", "Jobs2".
+inline std::string jobsName(const testing::TestParamInfo<int>& info)
+{
+    return "Jobs" + std::to_string(info.param);
+}
+
+// Names a row of a table run at several job counts: the row's name, then "_Jobs1", "_Jobs2".
+template <typename Row>
+std::string caseNameAndJobs(const testing::TestParamInfo<std::tuple<Row, int>>& info)
+{
+    return caseName(testing::TestParamInfo<Row>(std::get<0>(info.param), info.index)) + "_Jobs" +
+           std::to_string(std::get<1>(info.param));
 }
 
 } // namespace velmora::test

@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <semaphore>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -113,6 +117,24 @@ std::string FakeEncoder::file(const std::string& name) const
     return root_.path().toStdString() + "/" + name;
 }
 
+void setInputScripts(const std::string& input, const std::string& kind,
+                     const std::vector<std::string>& scripts)
+{
+    const std::string own = input + "." + kind + "-script";
+    for (std::size_t run = 0; run < scripts.size(); ++run)
+        std::ofstream(own + "." + std::to_string(run + 1), std::ios::trunc) << scripts[run];
+    if (!scripts.empty())
+        std::ofstream(own, std::ios::trunc) << scripts.back();
+    fs::remove(own + ".count");
+}
+
+int inputRuns(const std::string& input, const std::string& kind)
+{
+    int count = 0;
+    std::ifstream(input + "." + kind + "-script.count") >> count;
+    return count;
+}
+
 void withNoFreeDescriptor(const std::function<void()>& action)
 {
     const int lowestFree = ::dup(0);
@@ -131,6 +153,59 @@ void withNoFreeDescriptor(const std::function<void()>& action)
         throw;
     }
     ::setrlimit(RLIMIT_NOFILE, &old);
+}
+
+namespace
+{
+
+// The descriptors that a running Qt thread holds for itself (its event loop's wake-up).
+int descriptorsOfAThread()
+{
+    std::binary_semaphore running{0}, done{0};
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        running.release();
+        done.acquire();
+    }));
+    const int before = openDescriptorCount();
+    thread->start();
+    running.acquire();
+    const int during = openDescriptorCount();
+    done.release();
+    thread->wait();
+    return std::max(during - before, 0);
+}
+
+} // namespace
+
+void withEveryDescriptorTaken(const std::function<void()>& action, int threads)
+{
+    const int spare = threads > 0 ? threads * descriptorsOfAThread() : 0;
+    // 256 carries several files at once (16 a file after the program's own 128), and filling it
+    // is quick whatever the system's limit.
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    rlimit lowered = old;
+    lowered.rlim_cur = std::min<rlim_t>(old.rlim_cur, 256);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    std::vector<int> taken;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+        taken.push_back(fd);
+    for (int i = 0; i < spare && !taken.empty(); ++i) {
+        ::close(taken.back());
+        taken.pop_back();
+    }
+    const auto restore = [&] {
+        for (const int fd : taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &old);
+    };
+    try {
+        action();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 int childProcessCount()

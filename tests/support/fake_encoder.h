@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace velmora::test
 {
@@ -35,6 +36,14 @@ private:
     bool hadWindir_ = false;
 };
 
+// Scripts for one input's runs of a kind, "probe" or "convert": the n-th run follows scripts[n-1],
+// and every run after the last follows the last. Its runs are counted from then on, without the
+// common count, which runs started at the same moment can both read before either writes it.
+void setInputScripts(const std::string& input, const std::string& kind,
+                     const std::vector<std::string>& scripts);
+// How often the input's runs of that kind have started since setInputScripts.
+int inputRuns(const std::string& input, const std::string& kind);
+
 // Points WINDIR at a directory for the object's lifetime.
 class WindirOverride
 {
@@ -52,6 +61,12 @@ private:
 // Runs `action` with no file descriptor left to open (the limit lowered to the lowest free one),
 // then restores the limit.
 void withNoFreeDescriptor(const std::function<void()>& action);
+
+// Runs `action` with every descriptor taken while the limit stays high enough for a batch to
+// convert several files at once (withNoFreeDescriptor's lowered limit makes it convert one at a
+// time), then frees them. Left free: what `threads` Qt threads take for their own event loops,
+// so that a batch's worker threads start and meet the shortage in their own work.
+void withEveryDescriptorTaken(const std::function<void()>& action, int threads = 0);
 
 // Live child processes of this process (zombies included) and its open file descriptors.
 int childProcessCount();
