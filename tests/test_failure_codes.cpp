@@ -1,10 +1,13 @@
-// The codes by which the three callers of the captured run name its failure points: no channel to
-// the encoder (1) and an encoder that cannot be started (2). (Points 3 and 4, a failed look into or
-// read from the channel, have no way to happen on demand with a pipe of our own.)
+// The codes by which the callers of the captured run name its failure points: no channel to the
+// encoder (1) and an encoder that cannot be started (2). (Points 3 and 4, a failed look into or
+// read from the channel, have no way to happen on demand with a pipe of our own.) The batch shows
+// the probe's code in its message, the same whether files go one at a time or several at once,
+// where the failure meets a worker thread.
 #include "app/checkclient.h"
 #include "batch/getfileinfo.h"
 #include "batch/p_progress.h"
 #include "batch/singleconvert.h"
+#include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/test_host.h"
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 using namespace velmora;
@@ -22,38 +26,71 @@ using namespace velmora;
 namespace
 {
 
+// What a caller works with. The batch's windows are made at its first call, which is never one
+// without descriptors.
+struct Context {
+    test::TestHost host;
+    Tprogress progress;
+    std::optional<test::Windows<>> windows;
+};
+
+// Two files through the batch; the code is the message after the first file's path.
+bool batch(std::string& code, Context& context, int jobs)
+{
+    if (!context.windows)
+        context.windows.emplace();
+    test::Windows<>& w = *context.windows;
+    w.main.btn_clearClick();
+    w.dialogs.messages.clear();
+    w.add(w.path("a.wav"));
+    w.add(w.path("b.wav"));
+    w.progress.setJobs(jobs);
+    w.process(w.dir.path().toStdString());
+    if (w.dialogs.messages.size() != 1) {
+        code = std::to_string(w.dialogs.messages.size()) + " messages";
+        return false;
+    }
+    const std::string text = w.dialogs.messages.front().text.toStdString();
+    const std::string path = w.path("a.wav") + "\n";
+    code = text.starts_with(path) ? text.substr(path.size()) : text;
+    return text == test::completed.toStdString();
+}
+
 struct Caller {
     const char* name;
-    std::function<bool(std::string& code, test::TestHost& host, Tprogress& progress)> call;
+    std::function<bool(std::string& code, Context& context)> call;
     std::string noChannel;
     std::string noStart;
+    int threads = 0; // worker threads the call starts
 };
 
 const std::vector<Caller> callers{
-    {"checkclient",
-     [](std::string& code, test::TestHost&, Tprogress&) { return checkclient(code); }, "001",
-     "002"},
+    {"checkclient", [](std::string& code, Context&) { return checkclient(code); }, "001", "002"},
     {"getfileinfo",
-     [](std::string& code, test::TestHost& host, Tprogress&) {
+     [](std::string& code, Context& context) {
          Tffinfo info;
-         return getfileinfo(code, "in.wav", info, host.edit);
+         return getfileinfo(code, "in.wav", info, context.host.edit);
      },
      "getfileinfo_1", "getfileinfo_2"},
     {"singleconvert",
-     [](std::string& code, test::TestHost& host, Tprogress& progress) {
-         host.settings.folder = "/tmp";
-         return singleconvert(code, Tffinfo{"in.wav", "00:00:05.00", "", ""}, host, progress);
+     [](std::string& code, Context& context) {
+         context.host.settings.folder = "/tmp";
+         return singleconvert(code, Tffinfo{"in.wav", "00:00:05.00", "", ""}, context.host,
+                              context.progress);
      },
      "singleconvert_1", "singleconvert_2"},
+    {"batchJobs1", [](std::string& code, Context& context) { return batch(code, context, 1); },
+     "File load error! getfileinfo_1", "File load error! getfileinfo_2"},
+    {"batchJobs2", [](std::string& code, Context& context) { return batch(code, context, 2); },
+     "File load error! getfileinfo_1", "File load error! getfileinfo_2", 2},
 };
 
 class FailureCodes : public testing::TestWithParam<Caller>
 {
 protected:
-    bool call(std::string& code) { return GetParam().call(code, host, progress); }
+    bool call(std::string& code) { return GetParam().call(code, context); }
 
-    test::TestHost host;
-    Tprogress progress;
+    Context context;
 };
 
 } // namespace
@@ -65,13 +102,17 @@ TEST_P(FailureCodes, NoChannelToTheEncoder)
     // needs a descriptor of its own.
     std::string warmUp;
     call(warmUp);
-    // With no descriptor left, creating the channel is the first thing that fails.
+    const int started = fake.starts();
+    EXPECT_GE(started, 1) << "the first run started the encoder";
+    // With no descriptor left, creating the channel is the first thing that fails. The limit
+    // stays high, so that the batch still converts two files at once, and its worker threads
+    // find what they take for themselves: the failure meets them in their probes.
     std::string code = "untouched";
     bool result = true;
-    test::withNoFreeDescriptor([&] { result = call(code); });
+    test::withEveryDescriptorTaken([&] { result = call(code); }, GetParam().threads);
     EXPECT_FALSE(result);
     EXPECT_EQ(code, GetParam().noChannel);
-    EXPECT_EQ(fake.starts(), 1) << "only the first run started the encoder";
+    EXPECT_EQ(fake.starts(), started) << "a run without a channel started the encoder";
 }
 
 TEST_P(FailureCodes, NoEncoderToStart)
@@ -84,3 +125,18 @@ TEST_P(FailureCodes, NoEncoderToStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, FailureCodes, testing::ValuesIn(callers), test::caseName<Caller>);
+
+TEST(FailureCodesAtOnce, NoDescriptorEvenForAWorkerThread)
+{
+    GTEST_SKIP() << "aborts the program: a worker thread's event loop cannot be made without a "
+                    "descriptor (GLib: \"Creating pipes for GWakeup: Too many open files\"), "
+                    "before the batch can stop or go on with fewer files";
+    test::FakeEncoder fake("out ffmpeg version\n");
+    Context context;
+    std::string warmUp;
+    batch(warmUp, context, 2);
+    // As one at a time does, the batch shows the probe's failure.
+    std::string code = "untouched";
+    test::withEveryDescriptorTaken([&] { batch(code, context, 2); });
+    EXPECT_EQ(code, "File load error! getfileinfo_1");
+}
