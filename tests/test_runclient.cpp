@@ -69,6 +69,19 @@ struct Recorder {
     }
 };
 
+// Whether the process is gone (or a zombie nobody has reaped yet) within five seconds.
+bool endsSoon(pid_t pid)
+{
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!stat || !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z")
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(RunClient, EncoderThatCannotBeStartedGivesTheStartCode)
@@ -308,15 +321,7 @@ TEST(RunClient, TheEncoderDoesNotOutliveAProgramKilledInMidRun)
     holder.waitForFinished();
 
     // The orphaned encoder is killed by the kernel and reaped by whoever adopted it.
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(encoder) + "/stat");
-        std::string line;
-        gone = !stat || !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
-        if (!gone)
-            QTest::qWait(10);
-    }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(endsSoon(encoder));
 }
 
 TEST(RunClient, WhatAWrapperLeftInTheBackgroundEndsWithItsNormalEnd)
@@ -335,14 +340,7 @@ TEST(RunClient, WhatAWrapperLeftInTheBackgroundEndsWithItsNormalEnd)
     pid_t background = 0;
     std::ifstream(pidfile) >> background;
     ASSERT_GT(background, 0);
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
-        std::string line;
-        gone = !stat || !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
-        if (!gone)
-            QTest::qWait(10);
-    }
+    const bool gone = endsSoon(background);
     EXPECT_TRUE(gone) << "the wrapper's background child outlived the run";
     if (!gone)
         ::kill(background, SIGKILL);
