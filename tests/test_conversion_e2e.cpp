@@ -637,9 +637,10 @@ TEST_P(SettingsAtOnce, TwoAtOnceUseEveryValueAsOneAtATime)
     }
 }
 
-// Lengths of the first input's output, with D 0.6 s, K 0.25 s, the beginning's padding 0.5 s,
-// the end's 1.75 s, and both ends' 0.75 s and 1.25 s. A field at its default would give a length
-// at least 0.2 s away (trim everywhere, K at 0: 5.24 s).
+// Lengths of the first input's output, with 0.6 s as the shortest sound or silence that counts
+// (ed_2option), 0.25 s of silence kept (ed_5option), 0.5 s added at the beginning, 1.75 s at the
+// end, and 0.75 s and 1.25 s at both ends. A field at its default would give a length at least
+// 0.2 s away (trim everywhere with no silence kept: 5.24 s, as ffmpeg 5.1 measures it).
 INSTANTIATE_TEST_SUITE_P(
     Modes, SettingsAtOnce,
     testing::ValuesIn(std::vector<SettingsCase>{
@@ -649,8 +650,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"TrimTheEndToWav", Mode::end, "*.WAV", "pcm_s16le", 7.35, 0.05, true},
         // Both: 5.5 s of tone and gap, and 0.25 s of silence at each end.
         {"TrimBothEndsToAiff", Mode::beginend, "*.AIFF", "pcm_s16be", 6.0, 0.05, true},
-        // Every silence of 0.6 s or more down to what the filter keeps of K; the gaps of 0.5 s
-        // beside the blips stay.
+        // Every silence of 0.6 s or more down to what the filter keeps of the 0.25 s; the gaps of
+        // 0.5 s beside the blips stay.
         {"TrimEverywhereToFlac", Mode::all, "*.FLAC", "flac", 5.03, 0.05, true},
         {"PadTheBeginningToMp3", Mode::begin2, "*.MP3", "mp3", 9.2, 0.1, false},
         {"PadTheEndToAu", Mode::end2, "*.AU", "pcm_s16be", 10.45, 0.05, true},
