@@ -31,12 +31,16 @@ void ConversionWatch::attach(RunHooks& hooks)
             state.endRun = true;
             return;
         }
-        if (isProgressChunk(chunk)) {
-            const Clock clock = splitClock(clockTextOf(chunk));
-            // A line cut at the chunk's end, or a position of N/A, moves nothing.
+        // A progress line that the chunk holds itself, else one that it ends after the previous
+        // chunk began it. A line cut at the chunk's end, or a position of N/A, moves nothing.
+        for (const std::string& line : {chunk, lineAcross(previous_, chunk)}) {
+            if (!isProgressChunk(line))
+                continue;
+            const Clock clock = splitClock(clockTextOf(line));
             if (const auto position = clockSeconds(clock)) {
                 report_.progress(gaugeSeconds_(*position), total_, progressLabel(clock));
                 state.result = progressed_ = true;
+                break;
             }
         }
         previous_ = chunk;

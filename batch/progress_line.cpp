@@ -63,6 +63,17 @@ bool isProgressChunk(std::string_view chunk)
            chunk.find("time=") != std::string_view::npos;
 }
 
+std::string lineAcross(std::string_view previous, std::string_view chunk)
+{
+    const auto end = chunk.find_first_of("\r\n");
+    const auto start = previous.find_last_of("\r\n");
+    if (end == std::string_view::npos || previous.empty() || start == previous.size() - 1)
+        return {};
+    const std::string_view begun =
+        start == std::string_view::npos ? previous : previous.substr(start + 1);
+    return std::string(begun).append(chunk.substr(0, end + 1));
+}
+
 std::string clockTextOf(std::string_view chunk)
 {
     const auto time = chunk.find("time=");

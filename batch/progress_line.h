@@ -30,6 +30,11 @@ std::string failureText(std::string_view previous, std::string_view chunk);
 // A chunk reports progress only when it holds both "size=" and "time=" itself.
 bool isProgressChunk(std::string_view chunk);
 
+// The line that the previous chunk began and this one ends (up to its first "\r" or "\n"), when
+// this chunk ends it; empty otherwise. A short file gives few progress lines, and a pipe read in
+// chunks may cut each of them in two.
+std::string lineAcross(std::string_view previous, std::string_view chunk);
+
 // The text between the first "time=" and the character before the first "bitrate=" of the chunk;
 // empty when "bitrate=" is missing or comes too early.
 std::string clockTextOf(std::string_view chunk);

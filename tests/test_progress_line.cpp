@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include <span>
 #include <utility>
 #include <vector>
@@ -82,6 +85,20 @@ TEST(ProgressLine, ProgressOnlyWithSizeAndTimeInOneChunk)
     EXPECT_TRUE(isProgressChunk("time=1 then size="));
     EXPECT_FALSE(isProgressChunk("size=     256kB"));
     EXPECT_FALSE(isProgressChunk("time=00:00:01.49 bitrate=1405.5kbits/s"));
+}
+
+TEST(ProgressLine, TheLineThatAChunkEndsAfterThePreviousBeganIt)
+{
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases{
+        {"x\rsize= 1kB ti",
+         "me=00:00:01.00 bitrate=1\rsize=", "size= 1kB time=00:00:01.00 bitrate=1\r"},
+        {"size= 1kB", " time=1 bitrate=2\n", "size= 1kB time=1 bitrate=2\n"},
+        {"whole line\r", "next line\r", ""},              // the previous chunk ended its own line
+        {"size= 1kB ti", "me=00:00:01.00 bitrate=1", ""}, // not ended in this chunk either
+        {"", "size= 1kB\r", ""},
+    };
+    for (const auto& [previous, chunk, line] : cases)
+        EXPECT_EQ(lineAcross(previous, chunk), line) << previous << "|" << chunk;
 }
 
 TEST(ProgressLine, FailureTextsInPreviousAndCurrentChunkInOrder)

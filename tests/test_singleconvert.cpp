@@ -67,9 +67,17 @@ const std::vector<RunCase> runCases = {
     {"failure over three chunks is not seen",
      "err " + pad(505) + "Convers\ndrain\nerr ion f\ndrain\nerr ailed!\n", false, "keep", 7,
      untouched},
-    {"size= and time= in two chunks", "err " + pad(505) + line1 + "\n", false, "keep", 7,
-     untouched},
-    {"clock cut at the chunk's end", "err " + pad(490) + line1 + "\n", false, "keep", 7, untouched},
+    // A line that a chunk's end cuts in two counts once the next chunk ends it: a short file may
+    // print no other.
+    {"size= and time= in two chunks", "output x\nerr " + pad(505) + line1 + "\n", true, "keep", 31,
+     "Process 00:00:50.00 ......"},
+    {"clock cut at the chunk's end", "output x\nerr " + pad(490) + line1 + "\n", true, "keep", 31,
+     "Process 00:00:50.00 ......"},
+    {"a line over three chunks is not seen",
+     "output x\nerr " + pad(505) +
+         "size=  \ndrain\nerr    256kB time\ndrain\nerr "
+         "=00:00:50.00 bitrate=1405.5kbits/s speed= 125x    \\r\n",
+     false, "keep", 7, untouched},
     {"clock N/A", "err size=N/A time=N/A bitrate=N/A speed=N/A\\r\n", false, "keep", 7, untouched},
     {"encoder exit status 1 after progress", "err " + line1 + "\nexit 1\n", false,
      "Conversion failed", 31, "Process 00:00:50.00 ......"},
