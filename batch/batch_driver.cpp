@@ -41,7 +41,7 @@ void Tprogress::timer_doTimer()
             paths.push_back(host_->rowText(row));
         // Known before the first file: no output may replace a later input before its turn.
         BatchFiles files(paths);
-        const int jobs = jobsForBatch(jobs_, rows, QThread::idealThreadCount(), descriptorLimit());
+        const int jobs = jobsForBatch(jobs_, rows, QThread::idealThreadCount(), freeDescriptors());
         completed = jobs > 1 ? runAtOnce(paths, files, jobs) : runInOrder(paths, files);
     } catch (...) {
         batchRunning_ = false;

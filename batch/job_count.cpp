@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <dirent.h>
 #include <sys/resource.h>
 
 namespace velmora
@@ -32,6 +33,27 @@ long descriptorLimit()
         limit.rlim_cur > static_cast<rlim_t>(LONG_MAX))
         return LONG_MAX;
     return static_cast<long>(limit.rlim_cur);
+}
+
+} // namespace velmora
+
+namespace velmora
+{
+
+long freeDescriptors()
+{
+    const long limit = descriptorLimit();
+    // Listing the open descriptors takes one itself: none free, none listed.
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return 0;
+    long open = -1; // the listing's own
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            ++open;
+    }
+    ::closedir(folder);
+    return limit == LONG_MAX ? LONG_MAX : std::max(limit - std::max(open, 0L), 0L);
 }
 
 } // namespace velmora

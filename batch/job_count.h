@@ -6,10 +6,16 @@ namespace velmora
 // How many files a batch converts at once: the number asked for (0 or less: one per core), never
 // more than the list's files, and never more than the program's descriptors can carry (each
 // running file holds a handful: its encoder's pipes, its thread's wake-up, the end trim's pipe),
-// so that a huge number cannot make the program run out of them. At least one.
-int jobsForBatch(int requested, int rows, int cores, long descriptorLimit);
+// so that a huge number cannot make the program run out of them. At least one. `descriptors`:
+// how many the program may still open (freeDescriptors()).
+int jobsForBatch(int requested, int rows, int cores, long descriptors);
 
-// The descriptors the program may hold (its soft limit), for jobsForBatch.
+// The descriptors the program may hold (its soft limit).
 long descriptorLimit();
+
+// The descriptors the program may still open: its limit less those it holds now. A worker thread
+// that finds none for its event loop would end the whole program, so the count of files at once
+// is taken from what is free, not from the limit alone.
+long freeDescriptors();
 
 } // namespace velmora

@@ -14,6 +14,8 @@
 #include <climits>
 #include <set>
 #include <sstream>
+#include <unistd.h>
+#include <vector>
 
 using namespace velmora;
 
@@ -297,4 +299,14 @@ TEST(CommandLine, TheBatchRunsAsManyAsAskedWithinTheListAndTheDescriptors)
             << c.requested << " asked, " << c.rows << " rows, " << c.cores << " cores, "
             << c.descriptors << " descriptors";
     EXPECT_GT(velmora::descriptorLimit(), 128);
+    // What is free goes down with what the program holds.
+    const long before = velmora::freeDescriptors();
+    EXPECT_GT(before, 0);
+    EXPECT_LE(before, velmora::descriptorLimit());
+    std::vector<int> taken;
+    for (int i = 0; i < 10; ++i)
+        taken.push_back(::dup(0));
+    EXPECT_EQ(velmora::freeDescriptors(), before - 10);
+    for (const int fd : taken)
+        ::close(fd);
 }

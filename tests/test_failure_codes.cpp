@@ -128,9 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Callers, FailureCodes, testing::ValuesIn(callers), test
 
 TEST(FailureCodesAtOnce, NoDescriptorEvenForAWorkerThread)
 {
-    GTEST_SKIP() << "aborts the program: a worker thread's event loop cannot be made without a "
-                    "descriptor (GLib: \"Creating pipes for GWakeup: Too many open files\"), "
-                    "before the batch can stop or go on with fewer files";
+    // A worker thread's event loop cannot be made without a descriptor (GLib ends the program:
+    // "Creating pipes for GWakeup: Too many open files"), so the batch starts none then.
     test::FakeEncoder fake("out ffmpeg version\n");
     Context context;
     std::string warmUp;
