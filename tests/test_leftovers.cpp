@@ -7,6 +7,7 @@
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
+#include "tests/support/mount.h"
 #include "tests/support/test_host.h"
 
 #include <gtest/gtest.h>
@@ -77,29 +78,7 @@ bool hasTemporaryFile(const std::string& folder)
     return false;
 }
 
-// A small file system of our own, mounted for the object's lifetime; only root may mount.
-class Mount
-{
-public:
-    Mount(const std::string& where, const std::string& options, unsigned long flags = 0)
-        : where_(where)
-    {
-        fs::create_directories(where);
-        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", flags, options.c_str()) == 0;
-    }
-    ~Mount()
-    {
-        if (mounted_)
-            ::umount2(where_.c_str(), MNT_DETACH);
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string where_;
-    bool mounted_ = false;
-};
+using test::Mount;
 
 // client.exe as a script that runs the real ffmpeg as the user nobody, so that root's tests meet
 // the permissions that a person meets.
@@ -415,7 +394,7 @@ protected:
 TEST_F(RealFaults, AFullDiskKeepsTheEarlierFileAndSaysSo)
 {
     const std::string out = w.path("full");
-    Mount disk(out, "size=256k");
+    Mount disk(out, "tmpfs", "size=256k");
     if (!disk.mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
     std::ofstream(out + "/a.wav") << "an earlier file";
@@ -434,7 +413,7 @@ TEST_F(RealFaults, AReadOnlyFolderSaysWhy)
     std::string expected;
     std::unique_ptr<Mount> disk;
     if (::geteuid() == 0) {
-        disk = std::make_unique<Mount>(out, "size=64k", MS_RDONLY);
+        disk = std::make_unique<Mount>(out, "tmpfs", "size=64k", MS_RDONLY);
         if (!disk->mounted())
             GTEST_SKIP() << "no read-only file system can be mounted here";
         expected = "Read-only file system";

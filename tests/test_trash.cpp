@@ -8,6 +8,7 @@
 #include "batch/trash.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
+#include "tests/support/mount.h"
 
 #include <gtest/gtest.h>
 
@@ -202,27 +203,7 @@ private:
     std::string path_;
 };
 
-// A file system mounted for one case, unmounted with it.
-class Mount
-{
-public:
-    Mount(const std::string& at, const char* type) : at_(at)
-    {
-        mounted_ = ::mount("velmora-test", at.c_str(), type, 0, "mode=0755") == 0;
-    }
-    ~Mount()
-    {
-        if (mounted_)
-            ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string at_;
-    bool mounted_ = false;
-};
+using test::Mount;
 
 // Where the output folder is: on the home's file system, on a tmpfs (which GIO does not trash
 // on), or on a drive of its own that takes a `.Trash-<uid>` folder.
@@ -306,7 +287,7 @@ TEST_P(TrashCases, NoHangNoLitterAndTheNameAsPromised)
         drive = f.root + "/mnt";
         fs::create_directory(drive);
         if (isRoot())
-            mount.emplace(drive, c.drive == Drive::tmpfs ? "tmpfs" : "ramfs");
+            mount.emplace(drive, c.drive == Drive::tmpfs ? "tmpfs" : "ramfs", "mode=0755");
         if (!mount || !mount->mounted()) {
             struct statfs fsInfo;
             if (c.drive == Drive::ownDrive || ::statfs("/dev/shm", &fsInfo) != 0 ||
