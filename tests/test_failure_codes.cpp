@@ -98,15 +98,17 @@ protected:
 TEST_P(FailureCodes, NoChannelToTheEncoder)
 {
     test::FakeEncoder fake("out ffmpeg version\n");
-    // One run with descriptors to spare first: the sanitizer build's first look at each type
-    // needs a descriptor of its own.
+    // One run with descriptors to spare first (for the batch, also one at a time, which it falls
+    // back to): the sanitizer build's first look at each type needs a descriptor of its own.
     std::string warmUp;
     call(warmUp);
+    if (GetParam().threads > 0)
+        batch(warmUp, context, 1);
     const int started = fake.starts();
     EXPECT_GE(started, 1) << "the first run started the encoder";
     // With no descriptor left, creating the channel is the first thing that fails. The limit
-    // stays high, so that the batch still converts two files at once, and its worker threads
-    // find what they take for themselves: the failure meets them in their probes.
+    // stays high; a batch asked for two at once still goes one at a time, since the free
+    // descriptors carry no more, and shows the probe's code as one at a time does.
     std::string code = "untouched";
     bool result = true;
     test::withEveryDescriptorTaken([&] { result = call(code); }, GetParam().threads);
@@ -134,6 +136,7 @@ TEST(FailureCodesAtOnce, NoDescriptorEvenForAWorkerThread)
     Context context;
     std::string warmUp;
     batch(warmUp, context, 2);
+    batch(warmUp, context, 1); // the sanitizer build's first look at the types of that way
     // As one at a time does, the batch shows the probe's failure.
     std::string code = "untouched";
     test::withEveryDescriptorTaken([&] { batch(code, context, 2); });
