@@ -11,15 +11,13 @@
 #include "encoder/clientpath.h"
 #include "encoder/encoder_version.h"
 #include "encoder/feeder_run.h"
+#include "encoder/pipe.h"
 #include "encoder/runclient.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <functional>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmora
 {
@@ -72,49 +70,28 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
     // conversion counts the cut in one steady stream.
     const bool fed = endCut && endCut->formatChanges;
     FeederRun decoder;
-    int ends[2] = {-1, -1};
-    const auto closeEnd = [&ends](int i) {
-        if (ends[i] >= 0)
-            ::close(ends[i]);
-        ends[i] = -1;
-    };
-    struct Closer {
-        std::function<void()> close;
-        ~Closer() { close(); }
-    } closer{[&] {
-        closeEnd(0);
-        closeEnd(1);
-    }};
+    Pipe decoded;
     std::string decodedInput;
     if (fed) {
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
+        if (!decoded.open()) {
             reason = "singleconvert_1";
             return {false, false};
         }
-        if (!decoder.start(endAnalysisCommand(ffinfo, settings, clientpath(),
-                                              "pipe:" + std::to_string(ends[1])),
-                           ends[1])) {
+        const int sink = decoded.write.get();
+        if (!decoder.start(
+                endAnalysisCommand(ffinfo, settings, clientpath(), "pipe:" + std::to_string(sink)),
+                decoded.write.release())) {
             reason = "singleconvert_2";
             return {false, false};
         }
-        closeEnd(1); // the decoder holds its own
-        decodedInput = "pipe:" + std::to_string(ends[0]);
+        decodedInput = "pipe:" + std::to_string(decoded.read.get());
     }
 
     const Command command =
         conversionCommand(ffinfo, settings, clientpath(), temporaryPath, endCut, decodedInput);
     ConversionWatch watch(report, total, progressed, gaugeSeconds);
     RunHooks hooks;
-    hooks.inheritedDescriptor = ends[0];
     watch.attach(hooks);
-    if (fed) {
-        const auto started = hooks.start;
-        hooks.start = [&closeEnd, started] {
-            closeEnd(0);
-            if (started)
-                started();
-        };
-    }
     hooks.end = [](RunState& state) {
         // An encoder killed from outside may have reported progress before its output was
         // complete.
@@ -124,6 +101,7 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
         }
     };
 
+    hooks.inheritedDescriptor = decoded.read.release(); // the run closes our copy
     const bool converted = runclient(
         command, hooks,
         RunCodes{"singleconvert_1", "singleconvert_2", "singleconvert_3", "singleconvert_4"},

@@ -6,6 +6,7 @@
 #include "batch/file_progress.h"
 #include "batch/progress_line.h"
 #include "encoder/clientpath.h"
+#include "encoder/pipe.h"
 #include "encoder/runclient.h"
 
 #include <QSocketNotifier>
@@ -39,18 +40,6 @@ std::uint16_t le16(const char* p)
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
 }
-
-// Closes a descriptor on every way out.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() { close(); }
-    void close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
 
 // No encoder writes a WAV header this long; a chunk that claims more is refused before it is held.
 constexpr std::size_t longestHeader = 1 << 20;
@@ -394,16 +383,15 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
 
     // The samples come through a pipe of their own, inherited by the encoder as "pipe:N"; the
     // encoder's own output stays on the captured run's channel. Nothing of it is on disk.
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    Pipe samples;
+    if (!samples.open()) {
         reason = codes.pipe;
         return std::nullopt;
     }
-    Descriptor pipe{ends[0]};
-    Descriptor sink{ends[1]};
-    ::fcntl(pipe.fd, F_SETFL, ::fcntl(pipe.fd, F_GETFL) | O_NONBLOCK);
+    const int pipe = samples.read.get();
+    ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
 #ifdef F_SETPIPE_SZ
-    ::fcntl(pipe.fd, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; the default size works too
+    ::fcntl(pipe, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; the default size works too
 #endif
 
     WavFloatStream stream(settings.ed_2option(), settings.ed_5option());
@@ -413,7 +401,7 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
     auto drain = [&](std::size_t limit) {
         std::size_t taken = 0;
         while (taken < limit) {
-            const ssize_t n = ::read(pipe.fd, buffer.data(), buffer.size());
+            const ssize_t n = ::read(pipe, buffer.data(), buffer.size());
             if (n > 0) {
                 stream.append(buffer.data(), static_cast<std::size_t>(n));
                 taken += static_cast<std::size_t>(n);
@@ -426,7 +414,7 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
             return;
         }
     };
-    QSocketNotifier notifier(pipe.fd, QSocketNotifier::Read);
+    QSocketNotifier notifier(pipe, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] { drain(8u << 20); });
 
     const double total = totalDuration(ffinfo.duration);
@@ -435,16 +423,7 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
         return analysisGaugeSeconds(position, total);
     });
     RunHooks hooks;
-    hooks.inheritedDescriptor = sink.fd;
     watch.attach(hooks);
-    // Our copy of the writing end goes once the encoder holds its own, so that the pipe's end is
-    // the encoder's end.
-    const auto started = hooks.start;
-    hooks.start = [&sink, started] {
-        sink.close();
-        if (started)
-            started();
-    };
     // A stream that is not what was asked for ends the run at once: reading on would only take
     // what a broken or hostile encoder claims it sends.
     const auto cancelled = hooks.stop;
@@ -461,9 +440,10 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
         drain(static_cast<std::size_t>(-1)); // what the encoder wrote before it ended
     };
 
-    const bool run = runclient(endAnalysisCommand(ffinfo, settings, clientpath(),
-                                                  "pipe:" + std::to_string(sink.fd), keepFormat),
-                               hooks, codes, reason);
+    const Command command = endAnalysisCommand(
+        ffinfo, settings, clientpath(), "pipe:" + std::to_string(samples.write.get()), keepFormat);
+    hooks.inheritedDescriptor = samples.write.release(); // the run closes our copy
+    const bool run = runclient(command, hooks, codes, reason);
     if (watch.stopped()) {
         result = run;
         return std::nullopt;

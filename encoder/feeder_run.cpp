@@ -2,6 +2,7 @@
 
 #include "encoder/child_setup.h"
 #include "encoder/janitor.h"
+#include "encoder/pipe.h"
 
 #include <QFile>
 #include <QProcess>
@@ -25,6 +26,7 @@ FeederRun::~FeederRun()
 
 bool FeederRun::start(const Command& command, int descriptor)
 {
+    const Descriptor inherited(descriptor);
     if (command.args.empty() || process_)
         return false;
     null_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

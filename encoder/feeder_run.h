@@ -23,7 +23,8 @@ public:
     FeederRun(const FeederRun&) = delete;
     FeederRun& operator=(const FeederRun&) = delete;
 
-    // False when the run could not be started.
+    // False when the run could not be started. The descriptor is taken as runclient takes its
+    // inherited one: closed once the child holds its own, and on every way out.
     bool start(const Command& command, int descriptor);
     // Ends the whole group now, whatever it was doing, and reaps it.
     void stop();

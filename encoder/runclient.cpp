@@ -2,6 +2,7 @@
 
 #include "encoder/child_setup.h"
 #include "encoder/janitor.h"
+#include "encoder/pipe.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,35 +21,6 @@ namespace velmora
 
 namespace
 {
-
-// A pipe whose descriptors are closed when the object goes.
-struct Pipe {
-    int read = -1;
-    int write = -1;
-
-    Pipe() = default;
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    ~Pipe() { close(); }
-
-    bool open()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        read = fds[0];
-        write = fds[1];
-        return true;
-    }
-    void close()
-    {
-        for (int* fd : {&read, &write}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
-    }
-};
 
 // Ends the child's whole process group and reaps the child on every way out of a run, the
 // child's own end included: from then on nothing of the run can outlive the call.
@@ -101,6 +73,8 @@ bool channelCreationFailed(const QProcess& process)
 bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
                std::string& code)
 {
+    // Ours from here: closed once the child holds its own, and on every way out.
+    Descriptor inherited(hooks.inheritedDescriptor);
     if (command.args.empty()) {
         code = codes.start;
         return false;
@@ -114,9 +88,9 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
         code = codes.pipe;
         return false;
     }
-    ::fcntl(output.read, F_SETFL, ::fcntl(output.read, F_GETFL) | O_NONBLOCK);
+    ::fcntl(output.read.get(), F_SETFL, ::fcntl(output.read.get(), F_GETFL) | O_NONBLOCK);
 
-    ChildSetup setup(command.args, output.write, hooks.inheritedDescriptor);
+    ChildSetup setup(command.args, output.write.get(), inherited.get());
 
     QProcess process;
     // The encoder must not read our standard input (ffmpeg takes keys from it); its output and
@@ -138,9 +112,11 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
         return false;
     }
     release.started();
+    // The child holds its own copy: the pipe's end is now the child's end.
+    inherited.close();
 
     // Wakes the waiting pass below when output arrives.
-    QSocketNotifier readable(output.read, QSocketNotifier::Read);
+    QSocketNotifier readable(output.read.get(), QSocketNotifier::Read);
 
     if (hooks.start)
         hooks.start();
@@ -159,7 +135,7 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
         // Looked at before reading: output written before the child ended is in the pipe by
         // the time its end is known, so a read that then finds nothing has seen everything.
         const bool ended = process.state() == QProcess::NotRunning;
-        const ssize_t count = ::read(output.read, buffer, chunkSize);
+        const ssize_t count = ::read(output.read.get(), buffer, chunkSize);
         if (count > 0) {
             const std::string chunk(buffer, ::strnlen(buffer, static_cast<std::size_t>(count)));
             if (hooks.chunk)

@@ -28,7 +28,8 @@ struct RunHooks {
     std::function<void(const std::string& chunk, RunState& state)> chunk;
     std::function<void(RunState& state)> end;
     // A descriptor that the child keeps under its own number (for an argument "pipe:N"); -1 for
-    // none. The caller keeps its own copy and closes it.
+    // none. runclient takes it: the program's copy is closed once the child holds its own (so
+    // that the pipe's end is the child's end) and on every way out.
     int inheritedDescriptor = -1;
 };
 
