@@ -32,17 +32,21 @@ void ConversionWatch::attach(RunHooks& hooks)
             return;
         }
         // A progress line that the chunk holds itself, else one that it ends after the previous
-        // chunk began it. A line cut at the chunk's end, or a position of N/A, moves nothing.
-        for (const std::string& line : {chunk, lineAcross(previous_, chunk)}) {
+        // chunk began it (only then put together). A line cut at the chunk's end, or a position
+        // of N/A, moves nothing.
+        const auto reported = [&](std::string_view line) {
             if (!isProgressChunk(line))
-                continue;
+                return false;
             const Clock clock = splitClock(clockTextOf(line));
-            if (const auto position = clockSeconds(clock)) {
-                report_.progress(gaugeSeconds_(*position), total_, progressLabel(clock));
-                state.result = progressed_ = true;
-                break;
-            }
-        }
+            const auto position = clockSeconds(clock);
+            if (!position)
+                return false;
+            report_.progress(gaugeSeconds_(*position), total_, progressLabel(clock));
+            state.result = progressed_ = true;
+            return true;
+        };
+        if (!reported(chunk))
+            reported(lineAcross(previous_, chunk));
         previous_ = chunk;
     };
 }
