@@ -1,6 +1,7 @@
 #include "batch/conversion_command.h"
 
 #include "batch/output_files.h"
+#include "batch/silence_threshold.h"
 #include "batch/text.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ std::string_view fileNameOf(std::string_view path)
 std::string trimPart(const std::string& prefix, const JobSettings& s)
 {
     return prefix + "=start_periods=1:start_duration=" + s.ed_2option() +
-           ":start_threshold=0.01:start_silence=" + s.ed_5option() + ":detection=peak";
+           ":start_threshold=" + thresholdFilterValue(s.ed_threshold()) +
+           ":start_silence=" + s.ed_5option() + ":detection=peak";
 }
 
 bool isOneOf(std::string_view extension, std::initializer_list<std::string_view> set)
@@ -285,7 +287,8 @@ std::string audioFilter(const JobSettings& s)
         return trimPart("silenceremove", s) + trimPart(",areverse,silenceremove", s) + ",areverse";
     case Mode::all:
         return "silenceremove=stop_periods=-1:stop_duration=" + s.ed_2option() +
-               ":stop_threshold=0.01:stop_silence=" + s.ed_5option() + ":detection=peak";
+               ":stop_threshold=" + thresholdFilterValue(s.ed_threshold()) +
+               ":stop_silence=" + s.ed_5option() + ":detection=peak";
     case Mode::begin2:
         // ":" not "|": in a filter "|" would separate per-channel delays.
         return "adelay=delays=" + delayMilliseconds(s.ed_beginsec()) + ":all=1";

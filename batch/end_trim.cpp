@@ -5,6 +5,7 @@
 #include "batch/encoder_error.h"
 #include "batch/file_progress.h"
 #include "batch/progress_line.h"
+#include "batch/silence_threshold.h"
 #include "encoder/clientpath.h"
 #include "encoder/pipe.h"
 #include "encoder/runclient.h"
@@ -28,21 +29,6 @@ namespace
 constexpr std::int64_t longestDuration = 2147483647;
 // silenceremove's default detection window.
 constexpr std::int64_t windowMicroseconds = 20000;
-
-std::uint32_t le32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
-}
-
-std::uint16_t le16(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
-}
-
-// No encoder writes a WAV header this long; a chunk that claims more is refused before it is held.
-constexpr std::size_t longestHeader = 1 << 20;
 
 } // namespace
 
@@ -179,108 +165,26 @@ std::int64_t EndScanner::finish()
     return candidateEnd_ + std::min(quietAfter_, timing_.keptSilence);
 }
 
-WavFloatStream::WavFloatStream(std::string_view minSound, std::string_view keptSilence)
-    : minSound_(minSound), keptSilence_(keptSilence)
+WavFloatStream::WavFloatStream(std::string_view minSound, std::string_view keptSilence,
+                               double threshold)
+    : reader_(
+          [this, minSound = std::string(minSound), keptSilence = std::string(keptSilence),
+           threshold](int rate, int channels, std::string& why) {
+              const auto timing = endTiming(minSound, keptSilence, rate);
+              if (!timing) {
+                  why = "the analysis stream's sample rate cannot be used";
+                  return false;
+              }
+              scanner_.emplace(channels, *timing, threshold);
+              return true;
+          },
+          [this](const float* samples, std::size_t frames) { scanner_->feed(samples, frames); })
 {
-}
-
-bool WavFloatStream::parseHeader()
-{
-    // RIFF, size, WAVE, then chunks up to "data", whose size a pipe leaves unknown.
-    if (pending_.size() < 12)
-        return true;
-    if (pending_.compare(0, 4, "RIFF") != 0 || pending_.compare(8, 4, "WAVE") != 0)
-        return fail("the analysis stream is not a WAV stream");
-    std::size_t at = 12;
-    bool haveFormat = false;
-    int bits = 0, tag = 0;
-    while (at + 8 <= pending_.size()) {
-        const std::string id = pending_.substr(at, 4);
-        const std::uint32_t size = le32(&pending_[at + 4]);
-        if (id == "data") {
-            if (!haveFormat || bits != 32 || (tag != 3 && tag != 0xFFFE) || channels_ <= 0 ||
-                rate_ <= 0)
-                return fail("the analysis stream does not hold 32-bit float samples");
-            const auto timing = endTiming(minSound_, keptSilence_, rate_);
-            if (!timing)
-                return fail("the analysis stream's sample rate cannot be used");
-            scanner_.emplace(channels_, *timing);
-            pending_.erase(0, at + 8);
-            return true;
-        }
-        const std::size_t padded = std::size_t{size} + (size & 1u);
-        if (at + 8 + padded > longestHeader)
-            return fail("the analysis stream's WAV header claims a chunk of " +
-                        std::to_string(size) + " bytes; a header is at most " +
-                        std::to_string(longestHeader) + " bytes");
-        if (at + 8 + padded > pending_.size())
-            return true; // the chunk is not all in yet
-        if (id == "fmt ") {
-            if (size < 16)
-                return fail("the analysis stream's format chunk is too short");
-            tag = le16(&pending_[at + 8]);
-            channels_ = le16(&pending_[at + 10]);
-            rate_ = static_cast<int>(le32(&pending_[at + 12]));
-            bits = le16(&pending_[at + 22]);
-            haveFormat = true;
-        }
-        at += 8 + padded;
-    }
-    return true;
-}
-
-bool WavFloatStream::fail(std::string why)
-{
-    failed_ = true;
-    error_ = std::move(why);
-    pending_.clear();
-    pending_.shrink_to_fit();
-    return false;
-}
-
-bool WavFloatStream::append(const char* data, std::size_t size)
-{
-    if (failed_)
-        return false;
-    if (!scanner_) {
-        pending_.append(data, size);
-        if (!parseHeader())
-            return false;
-        if (!scanner_)
-            return true;
-        // What followed the header is sample data.
-        std::string rest;
-        rest.swap(pending_);
-        return append(rest.data(), rest.size());
-    }
-    const std::size_t frameBytes = static_cast<std::size_t>(channels_) * sizeof(float);
-    std::vector<float> frames;
-    std::size_t used = 0;
-    if (!pending_.empty()) {
-        const std::size_t need = std::min(frameBytes - pending_.size(), size);
-        pending_.append(data, need);
-        used = need;
-        if (pending_.size() < frameBytes)
-            return true;
-        frames.resize(static_cast<std::size_t>(channels_));
-        std::memcpy(frames.data(), pending_.data(), frameBytes);
-        scanner_->feed(frames.data(), 1);
-        pending_.clear();
-    }
-    const std::size_t whole = (size - used) / frameBytes;
-    if (whole > 0) {
-        frames.resize(whole * static_cast<std::size_t>(channels_));
-        std::memcpy(frames.data(), data + used, whole * frameBytes);
-        scanner_->feed(frames.data(), whole);
-        used += whole * frameBytes;
-    }
-    pending_.append(data + used, size - used);
-    return true;
 }
 
 std::optional<std::int64_t> WavFloatStream::finish()
 {
-    if (failed_ || !scanner_)
+    if (reader_.failed() || !scanner_)
         return std::nullopt;
     return scanner_->finish();
 }
@@ -394,7 +298,8 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
     ::fcntl(pipe, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; the default size works too
 #endif
 
-    WavFloatStream stream(settings.ed_2option(), settings.ed_5option());
+    WavFloatStream stream(settings.ed_2option(), settings.ed_5option(),
+                          thresholdLevel(settings.ed_threshold()).value_or(0.01));
     std::vector<char> buffer(1 << 20);
     bool readFailed = false;
     // At most `limit` bytes a time, so that the run's passes (and Cancel) keep coming.

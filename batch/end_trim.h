@@ -11,6 +11,7 @@
 
 #include "batch/ffinfo.h"
 #include "batch/job_settings.h"
+#include "batch/wav_float_reader.h"
 #include "encoder/command.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ struct EndTiming {
 std::optional<EndTiming> endTiming(std::string_view minSound, std::string_view keptSilence,
                                    int rate);
 
-// Replays, on audio read forward, what silenceremove (start_periods=1, threshold 0.01, peak
+// Replays, on audio read forward, what silenceremove (start_periods=1, the threshold given, peak
 // detection, any channel) decides on the same audio reversed, and gives how many samples of the
 // forward stream the reversed trim keeps. Memory: one window of samples.
 class EndScanner
@@ -79,36 +80,28 @@ private:
     std::int64_t decided_ = 0;
 };
 
-// Reads a WAV stream of 32-bit float samples as the encoder writes it to a pipe (sizes unknown),
-// handing whole frames to the scanner it creates once the header is in. The header is held until
-// it is complete, up to 1 MB; a longer one fails the stream.
+// Reads a WAV stream of 32-bit float samples as the encoder writes it to a pipe (sizes unknown)
+// into the EndScanner it creates once the header is in.
 class WavFloatStream
 {
 public:
     // The scanner's timing comes from these texts at the stream's sample rate.
-    WavFloatStream(std::string_view minSound, std::string_view keptSilence);
+    WavFloatStream(std::string_view minSound, std::string_view keptSilence,
+                   double threshold = 0.01);
 
     // False once the stream is not what was asked for (no RIFF/WAVE, not 32-bit float).
-    bool append(const char* data, std::size_t size);
-    bool failed() const { return failed_; }
+    bool append(const char* data, std::size_t size) { return reader_.append(data, size); }
+    bool failed() const { return reader_.failed(); }
     // Why the stream failed, for the person.
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return reader_.error(); }
     bool hasHeader() const { return scanner_.has_value(); }
-    int sampleRate() const { return rate_; }
+    int sampleRate() const { return reader_.sampleRate(); }
     // The frames kept, or nothing when the stream never got its header or failed.
     std::optional<std::int64_t> finish();
 
 private:
-    bool parseHeader();
-    bool fail(std::string why);
-
-    std::string minSound_, keptSilence_;
-    std::string pending_; // header bytes, then a partial frame
     std::optional<EndScanner> scanner_;
-    int rate_ = 0;
-    int channels_ = 0;
-    bool failed_ = false;
-    std::string error_;
+    WavFloatReader reader_;
 };
 
 // Whether the scan replays the silenceremove of this encoder version (as the banner names it):

@@ -18,6 +18,7 @@ public:
     virtual Mode mode() const = 0;
     virtual std::string ed_2option() const = 0;   // minimum non-silence duration, seconds
     virtual std::string ed_5option() const = 0;   // maximum silence kept, seconds
+    virtual std::string ed_threshold() const = 0; // silence threshold, dB ("-40")
     virtual std::string ed_beginsec() const = 0;  // silence added at the beginning (begin2)
     virtual std::string ed_endsec() const = 0;    // silence added at the end (end2)
     virtual std::string ed_beginsec2() const = 0; // beginning, for all2
@@ -30,8 +31,8 @@ public:
 // Plain values, for tests and benchmarks.
 struct JobValues final : JobSettings {
     Mode mode_ = Mode::all;
-    std::string d = "0.01", k = "0.00", beginsec = "1.000", endsec = "1.000", beginsec2 = "1.000",
-                endsec2 = "1.000";
+    std::string d = "0.01", k = "0.00", threshold = "-40", beginsec = "1.000", endsec = "1.000",
+                beginsec2 = "1.000", endsec2 = "1.000";
     bool converting = false;
     std::string format = "*.WAV";
     std::string folder;
@@ -39,6 +40,7 @@ struct JobValues final : JobSettings {
     Mode mode() const override { return mode_; }
     std::string ed_2option() const override { return d; }
     std::string ed_5option() const override { return k; }
+    std::string ed_threshold() const override { return threshold; }
     std::string ed_beginsec() const override { return beginsec; }
     std::string ed_endsec() const override { return endsec; }
     std::string ed_beginsec2() const override { return beginsec2; }
@@ -55,6 +57,7 @@ inline JobValues snapshotOf(const JobSettings& settings)
     values.mode_ = settings.mode();
     values.d = settings.ed_2option();
     values.k = settings.ed_5option();
+    values.threshold = settings.ed_threshold();
     values.beginsec = settings.ed_beginsec();
     values.endsec = settings.ed_endsec();
     values.beginsec2 = settings.ed_beginsec2();

@@ -1,5 +1,7 @@
 #include "ui/p_main.h"
 
+#include "batch/silence_threshold.h"
+
 #include "batch/p_progress.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
@@ -139,6 +141,10 @@ std::string Tmain::ed_2option() const
 std::string Tmain::ed_5option() const
 {
     return local8(ed_5optionField->text());
+}
+std::string Tmain::ed_threshold() const
+{
+    return std::string(defaultThreshold); // the field comes next
 }
 std::string Tmain::ed_beginsec() const
 {

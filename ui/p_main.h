@@ -57,6 +57,7 @@ public:
     Mode mode() const override;
     std::string ed_2option() const override;
     std::string ed_5option() const override;
+    std::string ed_threshold() const override;
     std::string ed_beginsec() const override;
     std::string ed_endsec() const override;
     std::string ed_beginsec2() const override;

@@ -27,6 +27,7 @@ public:
     Mode mode() const override { return settings.mode(); }
     std::string ed_2option() const override { return settings.ed_2option(); }
     std::string ed_5option() const override { return settings.ed_5option(); }
+    std::string ed_threshold() const override { return settings.ed_threshold(); }
     std::string ed_beginsec() const override { return settings.ed_beginsec(); }
     std::string ed_endsec() const override { return settings.ed_endsec(); }
     std::string ed_beginsec2() const override { return settings.ed_beginsec2(); }

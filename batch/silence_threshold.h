@@ -1,0 +1,30 @@
+#pragma once
+
+// The level below which sound counts as silence, as the person types it (dB) and as the encoder's
+// silenceremove takes it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora
+{
+
+// The default, -40 dB: the 0.01 that the trim filters have always carried.
+inline constexpr std::string_view defaultThreshold = "-40";
+
+// The value of a dB text as the field holds it: an optional minus sign, digits, optionally a point
+// and digits. Nothing for any other text.
+std::optional<double> thresholdDecibels(std::string_view text);
+
+// The threshold as the trim filters write it: "0.01" for -40 dB, so that the default commands
+// stay as they were, and otherwise the text with the "dB" suffix that the encoder's option parser
+// turns into the same level (10^(dB/20)). A text that is no dB value is passed on as it is, for
+// the encoder to refuse.
+std::string thresholdFilterValue(std::string_view text);
+
+// The linear level that the encoder compares with, computed as its parser computes "dB" values;
+// nothing for a text that is no dB value.
+std::optional<double> thresholdLevel(std::string_view text);
+
+} // namespace velmora
