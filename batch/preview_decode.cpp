@@ -1,0 +1,151 @@
+#include "batch/preview_decode.h"
+
+#include "batch/encoder_error.h"
+#include "batch/wav_float_reader.h"
+#include "encoder/clientpath.h"
+#include "encoder/pipe.h"
+#include "encoder/runclient.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velmora
+{
+
+namespace
+{
+
+// The report of the first block only: the other branch carries the audio on.
+constexpr const char* firstBlockGraph =
+    "asplit[a][b];[b]aselect=eq(n\\,0),ashowinfo,anullsink;[a]anull";
+
+} // namespace
+
+Command previewCommand(const std::string& clientpath, const std::string& path,
+                       const std::string& sink)
+{
+    Command command;
+    command.args = {
+        clientpath, "-nostdin", "-hide_banner",  "-nostats",      "-i", path,   "-vn",       "-sn",
+        "-dn",      "-af",      firstBlockGraph, "-map_metadata", "-1", "-c:a", "pcm_f32le", "-f",
+        "wav",      sink};
+    command.text = clientpath + " -nostdin -hide_banner -nostats -i \"" + path +
+                   "\" -vn -sn -dn -af " + firstBlockGraph +
+                   " -map_metadata -1 -c:a pcm_f32le -f wav \"" + sink + "\"";
+    return command;
+}
+
+std::optional<std::int64_t> firstBlockFrames(std::string_view output)
+{
+    constexpr std::string_view key = " nb_samples:";
+    const auto at = output.find(key);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const char* begin = output.data() + at + key.size();
+    const char* end = output.data() + output.size();
+    std::int64_t frames = 0;
+    const auto [next, error] = std::from_chars(begin, end, frames);
+    if (error != std::errc() || next == begin || next == end || frames < 0)
+        return std::nullopt; // not all of the number is in yet
+    return frames;
+}
+
+PreviewResult decodePreview(const std::string& path, const std::function<bool()>& stopped)
+{
+    PreviewResult result;
+    const RunCodes codes{"preview_1", "preview_2", "preview_3", "preview_4"};
+    auto cannot = [&result](std::string reason, std::string detail) {
+        result.reason = std::move(reason);
+        result.detail = std::move(detail);
+        return result;
+    };
+
+    Pipe samples;
+    if (!samples.open())
+        return cannot("Cannot be read", "no pipe for the samples");
+    const int pipe = samples.read.get();
+    ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
+#ifdef F_SETPIPE_SZ
+    ::fcntl(pipe, F_SETPIPE_SZ, 1 << 20);
+#endif
+
+    std::optional<LevelTraceBuilder> builder;
+    WavFloatReader reader(
+        [&builder](int rate, int channels, std::string&) {
+            builder.emplace(rate, channels, 0);
+            return true;
+        },
+        [&builder](const float* data, std::size_t frames) { builder->feed(data, frames); });
+
+    std::vector<char> buffer(1 << 20);
+    bool readFailed = false;
+    auto drain = [&](std::size_t limit) {
+        std::size_t taken = 0;
+        while (taken < limit) {
+            const ssize_t n = ::read(pipe, buffer.data(), buffer.size());
+            if (n > 0) {
+                reader.append(buffer.data(), static_cast<std::size_t>(n));
+                taken += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                readFailed = true;
+            return;
+        }
+    };
+    QSocketNotifier notifier(pipe, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] { drain(8u << 20); });
+
+    OutputTail tail;
+    std::string head; // the start of the output, where the first block is reported
+    std::optional<std::int64_t> firstBlock;
+    bool ended = false, exitOk = false;
+    RunHooks hooks;
+    hooks.stop = [&](bool& stopResult) {
+        stopResult = false;
+        if (stopped && stopped()) {
+            result.stopped = true;
+            return true;
+        }
+        return reader.failed();
+    };
+    hooks.chunk = [&](const std::string& chunk, RunState&) {
+        tail.add(chunk);
+        if (!firstBlock && head.size() < 65536) {
+            head += chunk;
+            firstBlock = firstBlockFrames(head);
+        }
+    };
+    hooks.end = [&](RunState& state) {
+        ended = true;
+        exitOk = state.normalExit && state.exitCode == 0;
+        drain(static_cast<std::size_t>(-1));
+    };
+    const Command command =
+        previewCommand(clientpath(), path, "pipe:" + std::to_string(samples.write.get()));
+    hooks.inheritedDescriptor = samples.write.release();
+    std::string code;
+    runclient(command, hooks, codes, code);
+
+    if (result.stopped)
+        return result;
+    if (reader.failed())
+        return cannot("Cannot be read", reader.error());
+    if (!ended || !exitOk || readFailed)
+        return cannot("Cannot be read", errorLine(tail.text()));
+    if (!builder)
+        return cannot("No audio", errorLine(tail.text()));
+    builder->setFirstBlock(firstBlock.value_or(0));
+    result.trace = std::make_shared<const LevelTrace>(builder->finish());
+    return result;
+}
+
+} // namespace velmora

@@ -1,0 +1,40 @@
+#pragma once
+
+// Decoding a file once for the preview: the encoder decodes its audio into 32-bit float samples on
+// a pipe of their own, from which the level trace is built as they come; nothing is written to
+// disk. A branch of the filter graph reports the decoder's first block, whose length
+// silenceremove's trim-everywhere depends on.
+
+#include "batch/level_trace.h"
+#include "encoder/command.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora
+{
+
+struct PreviewResult {
+    std::shared_ptr<const LevelTrace> trace; // nothing when the file could not be read
+    std::string reason;                      // a short reason for the list, when it could not
+    std::string detail;                      // the encoder's own line
+    bool stopped = false;                    // stopped before its end: nothing to show
+};
+
+// The decoding command: the same audio stream that a conversion takes, as float WAV to `sink`.
+Command previewCommand(const std::string& clientpath, const std::string& path,
+                       const std::string& sink);
+
+// The frames of the decoder's first block, from the encoder's report of it ("nb_samples:1152").
+std::optional<std::int64_t> firstBlockFrames(std::string_view output);
+
+// Decodes `path` through runclient (the encoder in its own process group, ended on every way out).
+// `stopped` is asked at every pass of the run; returning true ends it at once. Runs in any thread
+// that may run an event loop.
+PreviewResult decodePreview(const std::string& path, const std::function<bool()>& stopped);
+
+} // namespace velmora
