@@ -194,6 +194,9 @@ TEST_F(MainWindow, StartsWithTheValuesOfItsControls)
     EXPECT_FALSE(main.ed_5optionField->isEnabled());
     EXPECT_TRUE(main.cb1->isChecked());
     EXPECT_TRUE(main.cb2->isChecked());
+    EXPECT_EQ(main.ed_threshold(), "-40");
+    EXPECT_FALSE(main.ed_thresholdField->isEnabled());
+    EXPECT_TRUE(main.cb3->isChecked());
     for (QLineEdit* padding : {main.ed_beginsecField, main.ed_endsecField, main.ed_beginsec2Field,
                                main.ed_endsec2Field}) {
         EXPECT_EQ(padding->text(), "1.000");
@@ -619,6 +622,128 @@ TEST_F(MainWindow, DefaultBoxesSetAndLockTheTrimFields)
     EXPECT_FALSE(main.ed_2optionField->isEnabled());
 }
 
+TEST_F(MainWindow, TheThresholdDefaultBoxSetsAndLocksItsField)
+{
+    QTest::mouseClick(main.cb3, Qt::LeftButton);
+    EXPECT_FALSE(main.cb3->isChecked());
+    EXPECT_TRUE(main.ed_thresholdField->isEnabled());
+    EXPECT_EQ(main.ed_threshold(), "-40") << "unchecking keeps the text";
+    main.ed_thresholdField->setText(QStringLiteral("-30"));
+    EXPECT_EQ(main.ed_threshold(), "-30") << "the setting is the field's text";
+    QTest::mouseClick(main.cb3, Qt::LeftButton);
+    EXPECT_FALSE(main.ed_thresholdField->isEnabled());
+    EXPECT_EQ(main.ed_threshold(), "-40");
+
+    // The other boxes leave it alone.
+    main.cb3->click();
+    main.ed_thresholdField->setText(QStringLiteral("-50"));
+    main.cb1->click();
+    main.cb2->click();
+    main.cb1->click();
+    EXPECT_EQ(main.ed_threshold(), "-50");
+    EXPECT_TRUE(main.ed_thresholdField->isEnabled());
+}
+
+TEST_F(MainWindow, LeavingTheThresholdFieldChecksItsLevel)
+{
+    const struct {
+        const char* text;
+        const char* after;
+    } cases[] = {
+        {"-35", "-35"},
+        {"-35.50", "-35.50"}, // kept as typed, as the other fields keep theirs
+        {"-35.", "-35."},
+        {"-035", "-035"},
+        {"-90", "-90"},
+        {"0", "0"},
+        {"-0", "-0"},
+        {"-.5", "-0.5"},
+        {".", "0."},
+        {" -35 ", "-35"}, // the filter writes "dB" right
+                          // after the text
+        {"-90.1", "-40"},
+        {"-100", "-40"},
+        {"0.5", "-40"},
+        {".5", "-40"}, // 0.5 dB
+        {"12", "-40"},
+        {"", "-40"},
+        {"-", "-40"},
+        {"-3-5", "-40"},
+        {"--5", "-40"},
+        {"-3.5.1", "-40"},
+        {"-1e1", "-40"},
+        {"+5", "-40"},
+        {"-3 5", "-40"},
+    };
+    main.cb3->click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        main.ed_thresholdField->setText(QString::fromLatin1(c.text));
+        leave(main.ed_thresholdField);
+        EXPECT_EQ(main.ed_thresholdField->text(), c.after);
+        EXPECT_EQ(main.ed_threshold(), c.after);
+    }
+
+    // Losing the focus to another window or a menu is no leaving of the field.
+    main.ed_thresholdField->setText(QStringLiteral("-100"));
+    for (auto reason :
+         {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason, Qt::MenuBarFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(main.ed_thresholdField, &out);
+    }
+    EXPECT_EQ(main.ed_threshold(), "-100");
+}
+
+TEST_F(MainWindow, TheThresholdFieldTakesOneLeadingMinus)
+{
+    showActive();
+    main.cb3->click();
+    QLineEdit* field = main.ed_thresholdField;
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("a3-, 5x+e"));
+    EXPECT_EQ(field->text(), "35") << "a minus after the first character is refused";
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Minus, Qt::NoModifier);
+    EXPECT_EQ(field->text(), "-35");
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClicks(field, QStringLiteral("-"));
+    EXPECT_EQ(field->text(), "-35") << "only one";
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QStringLiteral(".55"));
+    EXPECT_EQ(field->text(), "-35.55");
+    QTest::keyClicks(field, QStringLiteral("5"));
+    EXPECT_EQ(field->text(), "-35.55") << "at most 6 characters";
+
+    // A minus that replaces a selection from the start goes in, since none is left after it;
+    // the keypad's minus is a minus too.
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(field->text(), "-");
+    QTest::keyClicks(field, QStringLiteral("20"));
+    field->setSelection(0, 2);
+    QTest::keyClicks(field, QStringLiteral("-"));
+    EXPECT_EQ(field->text(), "-0") << "the minus took the place of the selected \"-2\"";
+    field->setSelection(1, 1);
+    QTest::keyClicks(field, QStringLiteral("-"));
+    EXPECT_EQ(field->text(), "-0") << "a selection that starts later takes no minus";
+
+    // The clipboard and undo keys do nothing, and Ctrl with the minus types nothing.
+    QApplication::clipboard()->setText(QStringLiteral("-12"));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "-0");
+
+    // Tab leaves the field and checks it.
+    field->setText(QStringLiteral("-.5"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), main.cb3);
+    EXPECT_EQ(main.ed_threshold(), "-0.5");
+}
+
 TEST_F(MainWindow, TheSettingsAreReadFromTheControls)
 {
     const std::pair<QRadioButton*, Mode> modes[] = {
@@ -781,6 +906,32 @@ TEST_F(MainWindow, TheHelpPageTellsWhatLeavingAFieldDoes)
     EXPECT_TRUE(html.contains("(" + code(".5") + " becomes " + code(main.ed_endsecField->text())));
 }
 
+TEST_F(MainWindow, TheHelpPageTellsHowToChooseTheThreshold)
+{
+    QFile page(helpPageUrl().toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll()).simplified();
+    const qsizetype at = html.indexOf(QStringLiteral("id=\"threshold\""));
+    ASSERT_GE(at, 0);
+    const QString section = html.mid(at, html.indexOf(QStringLiteral("<h2>"), at) - at);
+    const auto code = [](const QString& text) { return "<code>" + text + "</code>"; };
+    const auto after = [&](const char* text) {
+        main.ed_thresholdField->setText(QString::fromLatin1(text));
+        leave(main.ed_thresholdField);
+        return main.ed_thresholdField->text();
+    };
+
+    main.cb3->click();
+    EXPECT_TRUE(section.contains(code(main.ed_thresholdField->text()) + " dB")) << "start text";
+    EXPECT_EQ(after("-90"), "-90");
+    EXPECT_EQ(after("0"), "0");
+    EXPECT_TRUE(section.contains("from " + code("-90") + " to " + code("0") + " dB"));
+    EXPECT_TRUE(section.contains("replaced by " + code(after("-91"))));
+    EXPECT_TRUE(section.contains("towards " + code("-30")));
+    EXPECT_TRUE(section.contains("waveform strip below the list"));
+    EXPECT_TRUE(section.contains("<i>After</i> column"));
+}
+
 TEST_F(MainWindow, F1OpensTheHelpPageFromAnyControl)
 {
     showActive();
@@ -878,7 +1029,10 @@ TEST_F(MainWindow, EveryControlHasItsPlaceTextLimitAndName)
                           "silence and trimmed off. Default is 0.01";
     const QString help2 = "This option specifies a period of silence that will be kept after "
                           "trimming. Default is 0, which is equal to trimming all silences.";
-    const std::string h1 = help1.toStdString(), h2 = help2.toStdString();
+    const QString help3 = "Sound quieter than this level counts as silence. Raise it (towards "
+                          "-30) when background noise keeps a recording from being trimmed; "
+                          "lower it for quiet recordings. Default is -40";
+    const std::string h1 = help1.toStdString(), h2 = help2.toStdString(), h3 = help3.toStdString();
     const Control controls[] = {
         // The list's buttons
         {"btn_add", "Panel13", {15, 15, 35, 35}, "", 0, "Add files"},
@@ -946,6 +1100,16 @@ TEST_F(MainWindow, EveryControlHasItsPlaceTextLimitAndName)
         {"label_5option_sec", "GroupBox2", {692, 106, 0, 0}, "sec", 0, "sec"},
         {"cb2", "GroupBox2", {724, 106, 63, 17}, "Default", 0, "Default maximum silence duration"},
         {"label_5option_help", "GroupBox2", {441, 124, 346, 26}, h2.c_str(), 0, h2.c_str()},
+        {"label_threshold",
+         "GroupBox2",
+         {441, 159, 0, 0},
+         "Silence threshold:",
+         0,
+         "Silence threshold:"},
+        {"ed_threshold", "GroupBox2", {550, 156, 46, 21}, "-40", 6, "Silence threshold"},
+        {"label_threshold_db", "GroupBox2", {600, 159, 0, 0}, "dB", 0, "dB"},
+        {"cb3", "GroupBox2", {632, 159, 63, 17}, "Default", 0, "Default silence threshold"},
+        {"label_threshold_help", "GroupBox2", {441, 179, 346, 39}, h3.c_str(), 0, h3.c_str()},
         {"radio_begin2",
          "GroupBox2",
          {13, 142, 188, 17},
@@ -1025,6 +1189,7 @@ TEST_F(MainWindow, EveryControlHasItsPlaceTextLimitAndName)
     // The trim fields take typing only with their "Default" box unchecked.
     main.cb1->click();
     main.cb2->click();
+    main.cb3->click();
     for (const Control& c : controls) {
         SCOPED_TRACE(c.name);
         QWidget* w = (std::string(c.parent) == "about" ? static_cast<QWidget*>(&about) : &main)
@@ -1080,7 +1245,7 @@ TEST_F(MainWindow, EveryFocusableControlIsNamedAndNoTwoAlike)
         EXPECT_FALSE(names.contains(a.name)) << a.name.toStdString();
         names << a.name;
     }
-    EXPECT_EQ(names.size(), 22); // all but the hidden description field, edit1
+    EXPECT_EQ(names.size(), 24); // all but the hidden description field, edit1
 
     // The labels beside the fields name them to a screen reader.
     const std::map<QString, QStringList> expected{
@@ -1089,11 +1254,15 @@ TEST_F(MainWindow, EveryFocusableControlIsNamedAndNoTwoAlike)
         {"ed_beginsec", {"label_beginsec_sec"}},
         {"ed_endsec", {"label_endsec_sec"}},
         {"ed_beginsec2", {"label_beginsec2_sec"}},
-        {"ed_endsec2", {"label_endsec2_sec"}}};
+        {"ed_endsec2", {"label_endsec2_sec"}},
+        {"ed_threshold", {"label_threshold", "label_threshold_db"}}};
     EXPECT_EQ(labels, expected);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(main.ed_2optionField)
                     ->text(QAccessible::Description)
                     .startsWith("This option indications"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(main.ed_thresholdField)
+                    ->text(QAccessible::Description)
+                    .startsWith("Sound quieter than this level counts as silence."));
 }
 
 namespace
@@ -1123,22 +1292,22 @@ TEST_F(MainWindow, TabEntersTheModesAtTheCheckedButton)
         {"radio_all",
          false,
          {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_all", "cb1",
-          "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2",
+          "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
           "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_begin",
          true,
          {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_begin", "ed_2option",
           "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "ed_5option", "cb2",
-          "cbk_audioformatconverting", "cb_audioformat"}},
+          "ed_threshold", "cb3", "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_end2",
          false,
          {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1", "ed_beginsec",
-          "radio_end2", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2",
+          "radio_end2", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
           "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_all2",
          false,
          {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1", "ed_beginsec",
-          "ed_endsec", "radio_all2", "ed_beginsec2", "ed_endsec2", "cb2",
+          "ed_endsec", "radio_all2", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
           "cbk_audioformatconverting", "cb_audioformat"}},
     };
     showActive();
@@ -1148,6 +1317,7 @@ TEST_F(MainWindow, TabEntersTheModesAtTheCheckedButton)
         if (main.cb1->isChecked() == c.trimFieldsEnabled) {
             main.cb1->click();
             main.cb2->click();
+            main.cb3->click();
         }
         EXPECT_EQ(tabWalk(&main, main.ListView1, main.cb_audioformat), c.order);
         QStringList back = c.order;
@@ -1161,6 +1331,7 @@ TEST_F(MainWindow, TabAndShiftTabGoRoundTheWindowPastTheHiddenDescriptionField)
     showActive();
     main.cb1->click(); // every field enabled, so that every control is in the round
     main.cb2->click();
+    main.cb3->click();
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
         SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
         main.ListView1->setFocus(Qt::OtherFocusReason);
@@ -1219,6 +1390,7 @@ TEST_F(MainWindow, DropsOnTheFieldsAreRefused)
     showExposed();
     main.cb1->click(); // enabled, so that only the refusal keeps drops out
     main.cb2->click();
+    main.cb3->click();
     const QString audio = QString::fromStdString(file("a.wav"));
     QMimeData text;
     text.setText(QStringLiteral("x;y[z]"));
@@ -1241,7 +1413,7 @@ TEST_F(MainWindow, DropsOnTheFieldsAreRefused)
     };
     for (QLineEdit* field :
          {main.ed_2optionField, main.ed_5optionField, main.ed_beginsecField, main.ed_endsecField,
-          main.ed_beginsec2Field, main.ed_endsec2Field, main.edit1Field}) {
+          main.ed_beginsec2Field, main.ed_endsec2Field, main.ed_thresholdField, main.edit1Field}) {
         SCOPED_TRACE(field->objectName().toStdString());
         const QString before = field->text();
         EXPECT_FALSE(dragTo(field, &text));

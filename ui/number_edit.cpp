@@ -1,5 +1,6 @@
 #include "ui/number_edit.h"
 
+#include "batch/silence_threshold.h"
 #include "ui/file_list_logic.h"
 
 #include <algorithm>
@@ -70,6 +71,28 @@ std::string leaveFieldText(std::string_view text, std::string_view fallback)
     if (!trimmed.empty() && trimmed.front() == '.')
         result = "0" + std::string(trimmed);
     if (!isDecimalNumber(result))
+        result = fallback;
+    return result;
+}
+
+bool signedNumberKeyPasses(int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                           const QString& fieldText, int selectionStart, int selectionEnd)
+{
+    const bool chord = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (text != QLatin1String("-") || chord)
+        return numberKeyPasses(key, modifiers, text);
+    return selectionStart == 0 && !fieldText.mid(selectionEnd).contains(QLatin1Char('-'));
+}
+
+std::string leaveDecibelFieldText(std::string_view text, double lowest, double highest,
+                                  std::string_view fallback)
+{
+    std::string result(trimControls(text));
+    const std::size_t number = result.starts_with('-') ? 1 : 0;
+    if (result.size() > number && result[number] == '.')
+        result.insert(number, "0");
+    const auto db = thresholdDecibels(result);
+    if (!db || *db < lowest || *db > highest)
         result = fallback;
     return result;
 }

@@ -1,7 +1,5 @@
 #include "ui/p_main.h"
 
-#include "batch/silence_threshold.h"
-
 #include "batch/p_progress.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
@@ -144,7 +142,7 @@ std::string Tmain::ed_5option() const
 }
 std::string Tmain::ed_threshold() const
 {
-    return std::string(defaultThreshold); // the field comes next
+    return local8(ed_thresholdField->text());
 }
 std::string Tmain::ed_beginsec() const
 {

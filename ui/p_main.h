@@ -92,8 +92,10 @@ public:
     QLineEdit* ed_endsecField;
     QLineEdit* ed_beginsec2Field;
     QLineEdit* ed_endsec2Field;
+    QLineEdit* ed_thresholdField; // silence threshold, dB
     QCheckBox* cb1;
     QCheckBox* cb2;
+    QCheckBox* cb3; // "Default" beside the threshold
 
     // Output format, start and completion
     QLineEdit* edit1Field; // one pixel wide: the probe's text buffer
@@ -125,8 +127,10 @@ public:
     void ed_endsecExit();
     void ed_beginsec2Exit();
     void ed_endsec2Exit();
+    void ed_thresholdExit();
     void cb1Click();
     void cb2Click();
+    void cb3Click();
 
     void BitBtn1Click();
     void Timer_endmsgTimer();

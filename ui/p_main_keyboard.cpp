@@ -39,6 +39,8 @@ void Tmain::setTabOrder()
                                 ed_endsec2Field,
                                 ed_5optionField,
                                 cb2,
+                                ed_thresholdField,
+                                cb3,
                                 cbk_audioformatconverting,
                                 cb_audioformat};
     for (int i = 1; i < order.size(); ++i)
@@ -81,17 +83,28 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event)
     struct Field {
         QLineEdit* edit;
         void (Tmain::*exit)();
+        bool takesMinus = false;
     };
-    const Field fields[] = {
-        {ed_2optionField, &Tmain::ed_2optionExit},     {ed_5optionField, &Tmain::ed_5optionExit},
-        {ed_beginsecField, &Tmain::ed_beginsecExit},   {ed_endsecField, &Tmain::ed_endsecExit},
-        {ed_beginsec2Field, &Tmain::ed_beginsec2Exit}, {ed_endsec2Field, &Tmain::ed_endsec2Exit}};
+    const Field fields[] = {{ed_2optionField, &Tmain::ed_2optionExit},
+                            {ed_5optionField, &Tmain::ed_5optionExit},
+                            {ed_beginsecField, &Tmain::ed_beginsecExit},
+                            {ed_endsecField, &Tmain::ed_endsecExit},
+                            {ed_beginsec2Field, &Tmain::ed_beginsec2Exit},
+                            {ed_endsec2Field, &Tmain::ed_endsec2Exit},
+                            {ed_thresholdField, &Tmain::ed_thresholdExit, true}};
     for (const Field& field : fields) {
         if (watched != field.edit)
             continue;
         if (type == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            return !numberKeyPasses(key->key(), key->modifiers(), key->text());
+            if (!field.takesMinus)
+                return !numberKeyPasses(key->key(), key->modifiers(), key->text());
+            const QLineEdit* edit = field.edit;
+            const int start =
+                edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+            const int end = edit->hasSelectedText() ? edit->selectionEnd() : start;
+            return !signedNumberKeyPasses(key->key(), key->modifiers(), key->text(), edit->text(),
+                                          start, end);
         }
         if (type == QEvent::FocusOut) {
             // Only a move to another control of this window leaves the field; a menu, a popup

@@ -1,7 +1,8 @@
 // The main window's modes and their parameter fields: the controls, the leave-field check and
-// the two "Default" boxes.
+// the three "Default" boxes.
 #include "ui/p_main.h"
 
+#include "batch/silence_threshold.h"
 #include "ui/local_text.h"
 #include "ui/number_edit.h"
 
@@ -17,6 +18,11 @@ namespace velmora
 
 namespace
 {
+
+// The thresholds that the field takes, in dB: from about one step of 16-bit audio (-90.3 dB) up
+// to full scale.
+constexpr double lowestThreshold = -90;
+constexpr double highestThreshold = 0;
 
 // Cuts typed and pasted text to the field's length, as a plain edit control does, while a longer
 // text set by the program itself (the leave-field check can add a "0") is kept.
@@ -145,6 +151,26 @@ void Tmain::buildOptions()
                                    {441, 124, 346, 26});
     ed_5optionField->setAccessibleDescription(help2->text());
 
+    const QString threshold = QString::fromLatin1(defaultThreshold);
+    ed_thresholdField = numberField("ed_threshold", threshold, 6, {550, 156, 46, 21},
+                                    QStringLiteral("Silence threshold"));
+    ed_thresholdField->setEnabled(false);
+    label(g, "label_threshold", QStringLiteral("Silence threshold:"), 441, 159, ed_thresholdField);
+    label(g, "label_threshold_db", QStringLiteral("dB"), 600, 159, ed_thresholdField);
+    cb3 = new QCheckBox(QStringLiteral("Default"), g);
+    cb3->setObjectName(QStringLiteral("cb3"));
+    cb3->setAccessibleName(QStringLiteral("Default silence threshold"));
+    cb3->setGeometry(632, 159, 63, 17);
+    cb3->setChecked(true);
+    const QLabel* help3 =
+        helpText(g, "label_threshold_help",
+                 QStringLiteral("Sound quieter than this level counts as silence. Raise it "
+                                "(towards -30) when background noise keeps a recording from "
+                                "being trimmed; lower it for quiet recordings. Default is ") +
+                     threshold,
+                 {441, 179, 346, 39});
+    ed_thresholdField->setAccessibleDescription(help3->text());
+
     // radio_all2 bears radio_begin2's caption; its line reads on through its two fields, and a
     // screen reader hears the whole sentence as its name.
     const QString beginning = QStringLiteral("Add silence at the beginning");
@@ -169,6 +195,7 @@ void Tmain::buildOptions()
 
     connect(cb1, &QCheckBox::clicked, this, [this] { cb1Click(); });
     connect(cb2, &QCheckBox::clicked, this, [this] { cb2Click(); });
+    connect(cb3, &QCheckBox::clicked, this, [this] { cb3Click(); });
 
     // Tab enters the group of modes at its checked button, wherever the check moves.
     for (QRadioButton* r : radios())
@@ -231,6 +258,15 @@ void Tmain::ed_endsec2Exit()
     fieldExit(ed_endsec2Field, "1.000");
 }
 
+void Tmain::ed_thresholdExit()
+{
+    const std::string before = local8(ed_thresholdField->text());
+    const std::string after =
+        leaveDecibelFieldText(before, lowestThreshold, highestThreshold, defaultThreshold);
+    if (after != before)
+        setFieldText(ed_thresholdField, QString::fromLocal8Bit(after));
+}
+
 void Tmain::cb1Click()
 {
     if (cb1->isChecked()) {
@@ -248,6 +284,16 @@ void Tmain::cb2Click()
         setFieldText(ed_5optionField, QStringLiteral("0.00"));
     } else {
         ed_5optionField->setEnabled(true);
+    }
+}
+
+void Tmain::cb3Click()
+{
+    if (cb3->isChecked()) {
+        ed_thresholdField->setEnabled(false);
+        setFieldText(ed_thresholdField, QString::fromLatin1(defaultThreshold));
+    } else {
+        ed_thresholdField->setEnabled(true);
     }
 }
 
