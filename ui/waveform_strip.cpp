@@ -1,0 +1,228 @@
+#include "ui/waveform_strip.h"
+
+#include "ui/waveform_scale.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace velmora
+{
+
+namespace
+{
+
+// Red for what goes, blue for what is added: apart for most colour-blind readers too, and each
+// carries its own hatching (diagonal for cuts, horizontal for added silence) besides.
+const QColor removedColour(0xe0, 0x30, 0x30);
+const QColor addedColour(0x30, 0x78, 0xe0);
+
+QColor withAlpha(QColor colour, int alpha)
+{
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+// A block over columns [run.left, run.right) of `plot`: a translucent fill, hatching and solid
+// edges, so that it reads in light and dark palettes and without its colour.
+void drawBlock(QPainter& p, const QRect& plot, const PixelRun& run, const QColor& colour,
+               Qt::BrushStyle hatch)
+{
+    const QRect block(plot.left() + run.left, plot.top(), run.right - run.left, plot.height());
+    p.fillRect(block, withAlpha(colour, 90));
+    p.fillRect(block, QBrush(withAlpha(colour, 190), hatch));
+    p.setPen(withAlpha(colour, 235));
+    p.drawLine(block.left(), block.top(), block.left(), block.bottom());
+    p.drawLine(block.right(), block.top(), block.right(), block.bottom());
+}
+
+} // namespace
+
+QString waveformDescription(const LevelTrace* trace, const std::optional<Plan>& plan)
+{
+    if (plan)
+        return QString::fromStdString(planDescription(*plan));
+    if (trace && trace->rate > 0)
+        return QStringLiteral("no cuts for these settings; the file is %1")
+            .arg(QString::fromStdString(
+                lengthText(static_cast<double>(trace->frames) / trace->rate)));
+    return {};
+}
+
+WaveformStrip::WaveformStrip(QWidget* parent) : QWidget(parent)
+{
+    setAccessibleName(QStringLiteral("Waveform"));
+    // Reached by Tab so that a screen reader can read out what the settings do to the file.
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumHeight(90);
+    setMaximumHeight(110);
+}
+
+QSize WaveformStrip::sizeHint() const
+{
+    return {480, 100};
+}
+
+QSize WaveformStrip::minimumSizeHint() const
+{
+    return {160, 90};
+}
+
+void WaveformStrip::showPlan(std::shared_ptr<const LevelTrace> trace, std::optional<Plan> plan)
+{
+    trace_ = std::move(trace);
+    plan_ = std::move(plan);
+    message_.clear();
+    setDescription(waveformDescription(trace_.get(), plan_));
+    update();
+}
+
+void WaveformStrip::showMessage(const QString& text)
+{
+    trace_.reset();
+    plan_.reset();
+    message_ = text;
+    setDescription(text);
+    update();
+}
+
+void WaveformStrip::clear()
+{
+    trace_.reset();
+    plan_.reset();
+    message_.clear();
+    setDescription({});
+    update();
+}
+
+void WaveformStrip::setDescription(const QString& text)
+{
+    // Qt sends QAccessible::DescriptionChanged on every call, even with the same text; a screen
+    // reader should hear it only when the figures change.
+    if (accessibleDescription() != text)
+        setAccessibleDescription(text);
+}
+
+void WaveformStrip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPalette& pal = palette();
+    p.fillRect(rect(), pal.color(QPalette::Base));
+    p.setPen(pal.color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    const QRect inner = rect().adjusted(3, 3, -3, -3);
+    const auto drawFocus = [&] {
+        if (!hasFocus())
+            return;
+        p.setPen(QPen(pal.color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    };
+
+    if (!message_.isEmpty()) {
+        p.setPen(pal.color(QPalette::Text));
+        p.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, message_);
+        drawFocus();
+        return;
+    }
+
+    // The timeline: the silence added before, the file, the silence added after.
+    std::int64_t addedBegin = 0, fileFrames = 0, addedEnd = 0;
+    int rate = 0;
+    if (plan_) {
+        addedBegin = plan_->addedBegin;
+        fileFrames = plan_->framesBefore;
+        addedEnd = plan_->addedEnd;
+        rate = plan_->rate;
+    } else if (trace_) {
+        fileFrames = trace_->frames;
+        rate = trace_->rate;
+    }
+    const std::int64_t total = addedBegin + fileFrames + addedEnd;
+    if (total <= 0 || rate <= 0 || inner.width() <= 0) {
+        drawFocus();
+        return;
+    }
+
+    const QFontMetrics fm = fontMetrics();
+    const int tickLength = 4;
+    QRect plot = inner;
+    plot.setBottom(inner.bottom() - fm.height() - tickLength - 1);
+    const int width = plot.width();
+
+    // The envelope, one vertical line a column, mirrored about the middle.
+    if (trace_ && !trace_->peaks.empty()) {
+        const int x0 =
+            plot.left() + static_cast<int>(std::lround(frameToX(addedBegin, total, width)));
+        const int x1 =
+            plot.left() +
+            static_cast<int>(std::lround(frameToX(addedBegin + fileFrames, total, width)));
+        const std::vector<std::uint16_t> columns = peaksPerColumn(trace_->peaks, x1 - x0);
+        const double middle = plot.top() + plot.height() / 2.0;
+        const double half = plot.height() / 2.0 - 1;
+        std::vector<QLineF> lines;
+        lines.reserve(columns.size());
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const double h = std::max(0.5, envelopeFraction(levelOf(columns[c])) * half);
+            const double x = x0 + static_cast<double>(c) + 0.5;
+            lines.emplace_back(x, middle - h, x, middle + h);
+        }
+        p.setPen(withAlpha(pal.color(QPalette::Text), 150));
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+
+    if (plan_) {
+        for (const PixelRun& run : pixelRuns(plan_->removed, addedBegin, total, width))
+            drawBlock(p, plot, run, removedColour, Qt::BDiagPattern);
+        const auto drawAdded = [&](Span frames) {
+            for (const PixelRun& run : pixelRuns({frames}, 0, total, width)) {
+                drawBlock(p, plot, run, addedColour, Qt::HorPattern);
+                // Silence: a flat line where the waveform would be.
+                const int middle = plot.top() + plot.height() / 2;
+                p.setPen(QPen(withAlpha(addedColour, 235), 2));
+                p.drawLine(plot.left() + run.left, middle, plot.left() + run.right - 1, middle);
+                p.setPen(Qt::NoPen);
+            }
+        };
+        if (addedBegin > 0)
+            drawAdded({0, addedBegin});
+        if (addedEnd > 0)
+            drawAdded({addedBegin + fileFrames, total});
+    }
+
+    // The time scale: a base line, ticks, and labels far enough apart not to touch.
+    const QColor scaleColour = pal.color(QPalette::Text);
+    const int base = plot.bottom() + 1;
+    p.setPen(withAlpha(scaleColour, 110));
+    p.drawLine(plot.left(), base, plot.right(), base);
+    const double seconds = static_cast<double>(total) / rate;
+    const int labelGap = fm.horizontalAdvance(QStringLiteral("00"));
+    const int minSpacing =
+        fm.horizontalAdvance(QString::fromStdString(tickLabel(seconds))) + labelGap;
+    const double step = tickSeconds(seconds, width, minSpacing);
+    int labelsEnd = inner.left() - labelGap;
+    for (int k = 0; step > 0 && k * step <= seconds; ++k) {
+        const auto frame = static_cast<std::int64_t>(std::llround(k * step * rate));
+        const int x = plot.left() + static_cast<int>(std::lround(frameToX(frame, total, width)));
+        p.setPen(withAlpha(scaleColour, 160));
+        p.drawLine(std::min(x, plot.right()), base, std::min(x, plot.right()), base + tickLength);
+        const QString label = QString::fromStdString(tickLabel(k * step));
+        const int w = fm.horizontalAdvance(label);
+        const int left = std::clamp(x - w / 2, inner.left(), inner.right() + 1 - w);
+        if (left < labelsEnd + labelGap / 2)
+            continue;
+        p.setPen(scaleColour);
+        p.drawText(QRect(left, base + tickLength, w, fm.height()), Qt::AlignCenter, label);
+        labelsEnd = left + w;
+    }
+
+    drawFocus();
+}
+
+} // namespace velmora
