@@ -214,7 +214,8 @@ void WaveformStrip::paintEvent(QPaintEvent*)
         p.drawLine(std::min(x, plot.right()), base, std::min(x, plot.right()), base + tickLength);
         const QString label = QString::fromStdString(tickLabel(k * step));
         const int w = fm.horizontalAdvance(label);
-        const int left = std::clamp(x - w / 2, inner.left(), inner.right() + 1 - w);
+        // Kept inside the strip; a label wider than the strip starts at its left edge.
+        const int left = std::max(inner.left(), std::min(x - w / 2, inner.right() + 1 - w));
         if (left < labelsEnd + labelGap / 2)
             continue;
         p.setPen(scaleColour);
