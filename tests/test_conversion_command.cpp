@@ -103,6 +103,54 @@ TEST(ConversionCommand, FilterOfEachModeTakesTheEditsAsTheyAre)
     }
 }
 
+TEST(ConversionCommand, TheThresholdGoesIntoEveryTrimFilterInDecibels)
+{
+    const struct {
+        const char* threshold;
+        const char* written;
+    } levels[] = {
+        {"-40", "0.01"}, // the commands that the default has always given
+        {"-35", "-35dB"}, {"-35.5", "-35.5dB"}, {"-90", "-90dB"}, {"0", "0dB"},
+    };
+    JobValues s;
+    s.d = "0.2";
+    s.k = "0.5";
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.threshold);
+        s.threshold = level.threshold;
+        const std::string trim =
+            "silenceremove=start_periods=1:start_duration=0.2:start_threshold=" +
+            std::string(level.written) + ":start_silence=0.5:detection=peak";
+        const FilterCase cases[] = {
+            {Mode::begin, trim},
+            {Mode::end, "areverse," + trim + ",areverse"},
+            {Mode::beginend, trim + ",areverse," + trim + ",areverse"},
+            {Mode::all, "silenceremove=stop_periods=-1:stop_duration=0.2:stop_threshold=" +
+                            std::string(level.written) + ":stop_silence=0.5:detection=peak"},
+        };
+        for (const FilterCase& c : cases) {
+            SCOPED_TRACE(static_cast<int>(c.mode));
+            s.mode_ = c.mode;
+            EXPECT_EQ(audioFilter(s), c.filter);
+            const Command command =
+                conversionCommand(Tffinfo{"/in/a.wav", "", "", ""}, s, client, "/out/a.wav");
+            EXPECT_EQ(command.args.at(5), c.filter);
+        }
+        s.mode_ = Mode::begin;
+        EXPECT_EQ(beginTrimFilter(s), trim);
+    }
+
+    // The modes that add silence have no threshold.
+    for (const Mode mode : {Mode::begin2, Mode::end2, Mode::all2}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        s.mode_ = mode;
+        s.threshold = "-40";
+        const std::string atDefault = audioFilter(s);
+        s.threshold = "-35.5";
+        EXPECT_EQ(audioFilter(s), atDefault);
+    }
+}
+
 TEST(ConversionCommand, DelayInMillisecondsInGeneralForm)
 {
     const std::pair<const char*, const char*> cases[] = {

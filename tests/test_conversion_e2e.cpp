@@ -3,6 +3,7 @@
 #include "batch/conversion_command.h"
 #include "batch/getfileinfo.h"
 #include "batch/p_progress.h"
+#include "batch/silence_threshold.h"
 #include "batch/singleconvert.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -287,6 +289,126 @@ TEST_F(RealConversion, TagsThatLookLikeEncoderTextAreReadAsText)
     EXPECT_EQ(reason, "Conversion failed");
     EXPECT_EQ(test::readFile(failing), bytes);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The silence threshold
+
+// 1 s of a quiet tone, 2 s of a loud one, 1 s of the quiet one again: quiet ends that are silence
+// only to a threshold above -37 dB. The trim filters' "peak" is the mean of the absolute value
+// over 20 ms, 2/pi of a tone's peak: 0.0222 measures -37.0 dB.
+bool makeQuietEnds(const std::string& path)
+{
+    return test::makeAudio(
+        path,
+        QStringLiteral("aevalsrc=exprs='if(between(t,1,3),0.5,0.0222)*sin(2*PI*440*t)':s=44100"),
+        4);
+}
+
+TEST(RealThreshold, TheEncoderReadsDecibelsAsTenToATwentiethOfThem)
+{
+    QTemporaryDir dir;
+    const std::string in = dir.filePath("quiet-ends.wav").toStdString();
+    ASSERT_TRUE(makeQuietEnds(in));
+    const std::optional<double> level = thresholdLevel("-35");
+    ASSERT_TRUE(level);
+    char digits[32];
+    char* end =
+        std::to_chars(digits, digits + sizeof digits, *level, std::chars_format::general, 17).ptr;
+    const std::string number(digits, end);
+
+    for (const Mode mode : {Mode::begin, Mode::all}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        JobValues s;
+        s.mode_ = mode;
+        s.threshold = "-35";
+        const std::string inDecibels = audioFilter(s);
+        std::string asNumber = inDecibels;
+        const std::string written = "_threshold=-35dB";
+        const auto at = asNumber.find(written);
+        ASSERT_NE(at, std::string::npos) << inDecibels;
+        asNumber.replace(at, written.size(), "_threshold=" + number);
+
+        const auto convert = [&](const std::string& filter, const std::string& name) {
+            const std::string out = dir.filePath(QString::fromStdString(name)).toStdString();
+            EXPECT_TRUE(test::ffmpeg({"-y", "-i", QString::fromStdString(in), "-af",
+                                      QString::fromStdString(filter), QString::fromStdString(out)}))
+                << filter;
+            return out;
+        };
+        const std::string byDecibels = convert(inDecibels, "decibels.wav");
+        const std::string byNumber = convert(asNumber, "number.wav");
+        EXPECT_TRUE(test::readFile(byDecibels) == test::readFile(byNumber))
+            << inDecibels << " and " << asNumber << " differ";
+        // The level took effect: more went than at the default.
+        s.threshold = defaultThreshold;
+        const std::string byDefault = convert(audioFilter(s), "default.wav");
+        EXPECT_LT(test::decodedSeconds(byDecibels), test::decodedSeconds(byDefault) - 0.3);
+    }
+}
+
+struct ThresholdCase {
+    const char* name;
+    Mode mode;
+    const char* threshold; // nullptr: the "Default" box stays checked
+    double seconds;
+};
+
+void PrintTo(const ThresholdCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RealThresholds : public testing::TestWithParam<ThresholdCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        inputs_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(makeQuietEnds(path()));
+    }
+    static void TearDownTestSuite() { inputs_.reset(); }
+    static std::string path() { return inputs_->filePath("quiet-ends.wav").toStdString(); }
+
+    static std::unique_ptr<QTemporaryDir> inputs_;
+    QTemporaryDir out;
+};
+
+std::unique_ptr<QTemporaryDir> RealThresholds::inputs_;
+
+TEST_P(RealThresholds, TheMainWindowsThresholdDecidesWhatIsSilence)
+{
+    const ThresholdCase& c = GetParam();
+    test::Windows w;
+    w.add(path());
+    const std::map<Mode, QRadioButton*> radios = {{Mode::begin, w.main.radio_begin},
+                                                  {Mode::end, w.main.radio_end},
+                                                  {Mode::beginend, w.main.radio_beginend}};
+    radios.at(c.mode)->setChecked(true);
+    if (c.threshold != nullptr) {
+        w.main.cb3->click();
+        w.main.ed_thresholdField->setText(QString::fromLatin1(c.threshold));
+    }
+
+    w.process(out.path().toStdString());
+
+    EXPECT_EQ(w.count(test::completed), 1);
+    EXPECT_NEAR(test::decodedSeconds(out.filePath("quiet-ends.wav").toStdString()), c.seconds,
+                0.05);
+}
+
+// The end trims find the end as the reversing chain would, by the same threshold.
+INSTANTIATE_TEST_SUITE_P(QuietEnds, RealThresholds,
+                         testing::ValuesIn(std::vector<ThresholdCase>{
+                             {"BeginningAtMinus35", Mode::begin, "-35", 3},
+                             {"EndAtMinus35", Mode::end, "-35", 3},
+                             {"BothEndsAtMinus35", Mode::beginend, "-35", 2},
+                             {"BothEndsAtMinus36Point5", Mode::beginend, "-36.5", 2},
+                             {"BeginningAtTheDefault", Mode::begin, nullptr, 4},
+                             {"EndAtTheDefault", Mode::end, nullptr, 4},
+                             {"BothEndsAtMinus40Typed", Mode::beginend, "-40", 4},
+                             {"BothEndsAtMinus38", Mode::beginend, "-38", 4},
+                         }),
+                         test::caseName<ThresholdCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Real files: every file of the corpus through every output format, and through no format change
