@@ -7,6 +7,7 @@
 #include "batch/getfileinfo.h"
 #include "batch/p_progress.h"
 #include "batch/progress_line.h"
+#include "batch/silence_threshold.h"
 #include "batch/singleconvert.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
@@ -422,12 +423,18 @@ struct EqualCase {
     double amplitude = 0.5;
     int rate = 44100;
     const char* encoding = ""; // more options for the input's encoder, blank-separated
+    const char* threshold = defaultThreshold.data(); // dB
 };
 
 const char* pattern = "between(t,1,3)+between(t,4.5,6.5)";
 const char* toEnd = "gte(t,1)";
 const char* blip = "between(t,0.5,2.5)+between(t,3.5,3.55)";
 const char* early = "between(t,1,2)";
+// A loud tone, then a quiet tail. The filter measures the mean of the absolute value over its
+// window (2/pi of a tone's peak), summed over the channels: with the 0.5 below, this tail
+// measures -31 dB in mono; a stereo file's tail measures so at half of it.
+const char* quietTail = "between(t,1,3)+0.09*between(t,3,5)";
+const char* quietTailStereo = "between(t,1,3)+0.045*between(t,3,5)";
 
 const std::vector<EqualCase> equalCases = {
     {"silence sound silence wav stereo", pattern, 7.5, 2, "wav", "0.01", "0.00"},
@@ -453,7 +460,20 @@ const std::vector<EqualCase> equalCases = {
      "-c:a pcm_s24le"},
     {"24-bit flac stereo at 8 kHz", blip, 5, 2, "flac", "0.1", "0.2", 0.5, 8000, "-sample_fmt s32"},
     {"vbr mp3 mono at 22.05 kHz", blip, 5, 1, "mp3", "0.2", "0.1", 0.5, 22050},
+    // Thresholds of the field: a tail that only they count as silence, and one whose level
+    // (-29.99 dB on average) swings across -30 dB as the filter's window moves.
+    {"quiet tail under -30 dB wav stereo", quietTailStereo, 6, 2, "wav", "0.01", "0.00", 0.5, 44100,
+     "", "-30"},
+    {"quiet tail under -30.5 dB vbr mp3 mono", quietTail, 6, 1, "mp3", "0.2", "0.25", 0.5, 44100,
+     "", "-30.5"},
+    {"tail at the -30 dB threshold flac mono", "between(t,1,3)+0.0995*between(t,3,5)", 6, 1, "flac",
+     "0.01", "0.00", 0.5, 44100, "", "-30"},
 };
+
+void PrintTo(const EqualCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SameLengthAsReversing : public testing::TestWithParam<EqualCase>
 {
@@ -483,6 +503,7 @@ TEST_P(SameLengthAsReversing, BothEndModes)
     test::TestHost host;
     host.settings.d = c.d;
     host.settings.k = c.k;
+    host.settings.threshold = c.threshold;
     host.settings.converting = true; // WAV out: lengths counted without a codec's padding
     host.settings.format = "*.WAV";
     Tprogress progress;
@@ -521,6 +542,22 @@ TEST_P(SameLengthAsReversing, BothEndModes)
             << "old " << oldFrames << " frames, new " << newFrames;
         RecordProperty(mode == Mode::end ? "end_difference_frames" : "both_difference_frames",
                        static_cast<int>(newFrames - oldFrames));
+
+        if (c.threshold == defaultThreshold)
+            continue;
+        // The threshold matters here: at the default the cut falls at least 0.1 s elsewhere.
+        const QString defaultDir = dir.filePath(QStringLiteral("default%1").arg(int(mode)));
+        QDir().mkpath(defaultDir);
+        host.settings.folder = defaultDir.toStdString();
+        host.settings.threshold = defaultThreshold;
+        ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+        host.settings.threshold = c.threshold;
+        int defaultRate = 0;
+        const std::int64_t atDefault =
+            decodedFrames(defaultDir.toStdString() + "/in.wav", defaultRate);
+        EXPECT_GT(std::llabs(atDefault - newFrames), c.rate / 10)
+            << "at the default " << atDefault << " frames, at " << c.threshold << " dB "
+            << newFrames;
     }
     EXPECT_EQ(test::childProcessCount(), 0);
 }
