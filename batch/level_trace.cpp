@@ -57,7 +57,7 @@ double LevelTrace::levelAt(double frame) const
 std::size_t LevelTrace::bytes() const
 {
     return sizeof(LevelTrace) + levels.capacity() * sizeof(levels[0]) +
-           peaks.capacity() * sizeof(peaks[0]);
+           peaks.capacity() * sizeof(peaks[0]) + zeroRuns.capacity() * sizeof(Span);
 }
 
 std::vector<Span> loudSpans(const LevelTrace& trace, double threshold, Direction direction)
@@ -194,14 +194,27 @@ void LevelTraceBuilder::feed(const float* samples, std::size_t frames)
             peak = std::max(peak, a);
         }
         addPeak(peak);
+        if (sum != 0) {
+            closeZeroRun();
+            zeroFrom_ = frameAt_ + 1;
+        }
         push(sum);
     }
     trace_.frames = frameAt_;
 }
 
+void LevelTraceBuilder::closeZeroRun()
+{
+    if (frameAt_ - zeroFrom_ >= LevelTrace::minZeroRun &&
+        trace_.zeroRuns.size() < LevelTrace::maxZeroRuns)
+        trace_.zeroRuns.push_back({zeroFrom_, frameAt_});
+}
+
 LevelTrace LevelTraceBuilder::finish()
 {
     trace_.frames = frameAt_;
+    closeZeroRun();
+    trace_.zeroRuns.shrink_to_fit();
     // The window runs on past the end over zeros, as the reversed reading starts there.
     for (std::int64_t i = 0; i < trace_.window; ++i)
         push(0);

@@ -21,9 +21,9 @@ namespace velmora
 namespace
 {
 
-// The report of the first block only: the other branch carries the audio on.
+// The report of the first two blocks only: the other branch carries the audio on.
 constexpr const char* firstBlockGraph =
-    "asplit[a][b];[b]aselect=eq(n\\,0),ashowinfo,anullsink;[a]anull";
+    "asplit[a][b];[b]aselect=lt(n\\,2),ashowinfo,anullsink;[a]anull";
 
 } // namespace
 
@@ -41,19 +41,25 @@ Command previewCommand(const std::string& clientpath, const std::string& path,
     return command;
 }
 
-std::optional<std::int64_t> firstBlockFrames(std::string_view output)
+DecoderBlocks decoderBlocks(std::string_view output)
 {
     constexpr std::string_view key = " nb_samples:";
-    const auto at = output.find(key);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    const char* begin = output.data() + at + key.size();
-    const char* end = output.data() + output.size();
-    std::int64_t frames = 0;
-    const auto [next, error] = std::from_chars(begin, end, frames);
-    if (error != std::errc() || next == begin || next == end || frames < 0)
-        return std::nullopt; // not all of the number is in yet
-    return frames;
+    DecoderBlocks blocks;
+    std::size_t from = 0;
+    for (auto* block : {&blocks.first, &blocks.second}) {
+        const auto at = output.find(key, from);
+        if (at == std::string_view::npos)
+            break;
+        const char* begin = output.data() + at + key.size();
+        const char* end = output.data() + output.size();
+        std::int64_t frames = 0;
+        const auto [next, error] = std::from_chars(begin, end, frames);
+        if (error != std::errc() || next == begin || next == end || frames < 0)
+            break; // not all of the number is in yet
+        *block = frames;
+        from = static_cast<std::size_t>(next - output.data());
+    }
+    return blocks;
 }
 
 PreviewResult decodePreview(const std::string& path, const std::function<bool()>& stopped)
@@ -106,7 +112,7 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
 
     OutputTail tail;
     std::string head; // the start of the output, where the first block is reported
-    std::optional<std::int64_t> firstBlock;
+    DecoderBlocks blocks;
     bool ended = false, exitOk = false;
     RunHooks hooks;
     hooks.stop = [&](bool& stopResult) {
@@ -119,9 +125,9 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
     };
     hooks.chunk = [&](const std::string& chunk, RunState&) {
         tail.add(chunk);
-        if (!firstBlock && head.size() < 65536) {
+        if (!blocks.second && head.size() < 65536) {
             head += chunk;
-            firstBlock = firstBlockFrames(head);
+            blocks = decoderBlocks(head);
         }
     };
     hooks.end = [&](RunState& state) {
@@ -143,7 +149,7 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
         return cannot("Cannot be read", errorLine(tail.text()));
     if (!builder)
         return cannot("No audio", errorLine(tail.text()));
-    builder->setFirstBlock(firstBlock.value_or(0));
+    builder->setBlocks(blocks.first.value_or(0), blocks.second.value_or(blocks.first.value_or(0)));
     result.trace = std::make_shared<const LevelTrace>(builder->finish());
     return result;
 }

@@ -2,7 +2,7 @@
 
 // Decoding a file once for the preview: the encoder decodes its audio into 32-bit float samples on
 // a pipe of their own, from which the level trace is built as they come; nothing is written to
-// disk. A branch of the filter graph reports the decoder's first block, whose length
+// disk. A branch of the filter graph reports the decoder's first two blocks, whose lengths
 // silenceremove's trim-everywhere depends on.
 
 #include "batch/level_trace.h"
@@ -29,8 +29,12 @@ struct PreviewResult {
 Command previewCommand(const std::string& clientpath, const std::string& path,
                        const std::string& sink);
 
-// The frames of the decoder's first block, from the encoder's report of it ("nb_samples:1152").
-std::optional<std::int64_t> firstBlockFrames(std::string_view output);
+// The frames of the decoder's first two blocks, from the encoder's report of them
+// ("nb_samples:1152"); nothing for a block not (wholly) reported yet.
+struct DecoderBlocks {
+    std::optional<std::int64_t> first, second;
+};
+DecoderBlocks decoderBlocks(std::string_view output);
 
 // Decodes `path` through runclient (the encoder in its own process group, ended on every way out).
 // `stopped` is asked at every pass of the run; returning true ends it at once. Runs in any thread
