@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora
@@ -19,9 +20,10 @@ struct Plan {
     int rate = 0;
     std::int64_t framesBefore = 0;
     std::int64_t framesAfter = 0;
-    std::vector<Span> removed;     // frames of the file that the output lacks, in order
-    std::int64_t addedBegin = 0;   // frames of silence added before the file
-    std::int64_t addedEnd = 0;     // and after it
+    std::vector<Span> removed;   // frames of the file that the output lacks, in order
+    std::int64_t addedBegin = 0; // frames of silence added before the file
+    std::int64_t addedEnd = 0;   // and after it
+    bool padding = false;        // a mode that adds silence (and removes none)
 
     double secondsBefore() const;
     double secondsAfter() const;
@@ -31,6 +33,29 @@ struct Plan {
 // The plan for these settings, as the conversion would carry them out; nothing when the encoder
 // would refuse the settings' texts (the conversion then reports the refusal).
 std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings);
+
+// What the trims read of a file, in its frames: the runs of frames each measure finds loud.
+struct TrimInput {
+    std::int64_t frames = 0;
+    std::int64_t firstBlock = 0;    // frames of the decoder's first block
+    std::int64_t minSound = 0;      // start_duration / stop_duration (ed_2option)
+    std::int64_t keptSilence = 0;   // start_silence / stop_silence (ed_5option)
+    std::vector<Span> loud;         // read forward, above the threshold
+    std::vector<Span> sound;        // read forward, above silence (any sample not zero)
+    std::vector<Span> loudBackward; // read backward (the end trims), above the threshold
+};
+
+// The frames that a trim mode (begin, end, beginend, all) removes; the plan's rate is left 0.
+// Runs, not frames, are walked: the cost grows with the runs and the cuts, not the length.
+Plan trimPlan(Mode mode, const TrimInput& input);
+
+// The silence that adelay adds for the seconds typed (written into the filter as milliseconds),
+// in frames at `rate`; nothing when the encoder would refuse the text.
+std::optional<std::int64_t> delayFrames(std::string_view seconds, int rate);
+
+// The silence that apad's pad_dur adds for the seconds typed, in frames at `rate`; nothing when
+// the encoder would refuse the text.
+std::optional<std::int64_t> padFrames(std::string_view seconds, int rate);
 
 // The column's text: the length after and the change, "2:47.30 (-25.10 s)", "0:12.00 (+2.00 s)".
 std::string afterText(const Plan& plan);

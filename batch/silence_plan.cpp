@@ -1,0 +1,556 @@
+#include "batch/silence_plan.h"
+
+#include "batch/conversion_command.h"
+#include "batch/end_trim.h"
+#include "batch/silence_threshold.h"
+#include "batch/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <limits>
+
+namespace velmora
+{
+
+namespace
+{
+
+// Adds a span at the end of an ordered list, joined to the last one when they touch.
+void append(std::vector<Span>& spans, Span span)
+{
+    if (span.begin >= span.end)
+        return;
+    if (!spans.empty() && spans.back().end >= span.begin) {
+        spans.back().end = std::max(spans.back().end, span.end);
+        return;
+    }
+    spans.push_back(span);
+}
+
+std::int64_t total(const std::vector<Span>& spans)
+{
+    std::int64_t sum = 0;
+    for (const Span& s : spans)
+        sum += s.length();
+    return sum;
+}
+
+// Runs in order, joined where they touch, within [0, frames).
+std::vector<Span> normalized(std::vector<Span> spans, std::int64_t frames)
+{
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    std::vector<Span> out;
+    for (const Span& s : spans)
+        append(out, {std::max<std::int64_t>(s.begin, 0), std::min(s.end, frames)});
+    return out;
+}
+
+// The frames of [0, frames) outside the ordered spans.
+std::vector<Span> complement(const std::vector<Span>& kept, std::int64_t frames)
+{
+    std::vector<Span> out;
+    std::int64_t at = 0;
+    for (const Span& s : kept) {
+        append(out, {at, s.begin});
+        at = s.end;
+    }
+    append(out, {at, frames});
+    return out;
+}
+
+// The trim of the beginning (start_periods=1): it ends in the first run of at least `minRun` loud
+// frames with a quiet frame before it (a run from the first frame has none, so it goes, however
+// long), and lets through the last `keptSilence` quiet frames that it passed, wherever they were.
+struct BeginCut {
+    bool found = false;
+    std::int64_t trigger = 0; // the first frame of that run: everything from here on is kept
+    std::vector<Span> kept;   // the quiet frames before it that are kept
+};
+
+BeginCut beginCut(const std::vector<Span>& loud, std::int64_t minRun, std::int64_t keptSilence)
+{
+    BeginCut cut;
+    std::size_t i = 0;
+    while (i < loud.size() && (loud[i].begin == 0 || loud[i].length() < minRun))
+        ++i;
+    if (i == loud.size())
+        return cut;
+    cut.found = true;
+    cut.trigger = loud[i].begin;
+    // Back from the run over the gaps between the loud runs before it.
+    std::vector<Span> backwards;
+    std::int64_t wanted = keptSilence;
+    std::int64_t end = cut.trigger;
+    for (std::size_t j = i; wanted > 0; --j) {
+        const std::int64_t gapBegin = j > 0 ? loud[j - 1].end : 0;
+        const std::int64_t take = std::min(wanted, end - gapBegin);
+        if (take > 0)
+            backwards.push_back({end - take, end});
+        wanted -= take;
+        if (j == 0)
+            break;
+        end = loud[j - 1].begin;
+    }
+    cut.kept.assign(backwards.rbegin(), backwards.rend());
+    return cut;
+}
+
+// The end trim as the conversion places it (EndScanner): after the last run of at least `minRun`
+// loud frames that has a quiet frame after it, plus up to `keptSilence` of the quiet frames after
+// that run. Positions are those of the stream that the end trim reads.
+std::int64_t endCut(const std::vector<Span>& loud, std::int64_t length, std::int64_t minRun,
+                    std::int64_t keptSilence)
+{
+    std::int64_t loudAfter = 0;
+    for (std::size_t i = loud.size(); i-- > 0;) {
+        if (loud[i].length() >= minRun && loud[i].end < length) {
+            const std::int64_t quietAfter = length - loud[i].end - loudAfter;
+            return loud[i].end + std::min(keptSilence, quietAfter);
+        }
+        loudAfter += loud[i].length();
+    }
+    return 0;
+}
+
+// The loud runs of the file as they fall in a stream made of these pieces of it, in stream
+// positions. A frame keeps the loudness it has in the file: where the stream joins pieces that
+// were apart, the window of the frames just before the join would see other frames than in the
+// file, which is not followed.
+std::vector<Span> onStream(const std::vector<Span>& pieces, const std::vector<Span>& loud)
+{
+    std::vector<Span> out;
+    std::int64_t at = 0;
+    for (const Span& piece : pieces) {
+        auto k = std::upper_bound(loud.begin(), loud.end(), piece.begin,
+                                  [](std::int64_t f, const Span& s) { return f < s.end; });
+        for (; k != loud.end() && k->begin < piece.end; ++k)
+            append(out, {at + std::max(k->begin, piece.begin) - piece.begin,
+                         at + std::min(k->end, piece.end) - piece.begin});
+        at += piece.length();
+    }
+    return out;
+}
+
+// The file's frames of the stream's first `count` frames.
+std::vector<Span> streamHead(const std::vector<Span>& pieces, std::int64_t count)
+{
+    std::vector<Span> out;
+    for (const Span& piece : pieces) {
+        if (count <= 0)
+            break;
+        const std::int64_t take = std::min(count, piece.length());
+        append(out, {piece.begin, piece.begin + take});
+        count -= take;
+    }
+    return out;
+}
+
+// silenceremove with stop_periods=-1 (trim everywhere), run by run, as its filter_frame and
+// request_frame in ffmpeg 5.1 take the frames:
+// - copying, quiet frames go into a holdoff. Once it holds max(D, 1) frames: when a period has
+//   begun (one_period >= 1), the last min(K, D) of them are let through, the rest go, and the
+//   filter restarts its trim; otherwise the holdoff is let through and copying goes on.
+// - a loud frame raises one_period and, with K == 0, lets a waiting holdoff through first; with
+//   K > 0 the holdoff stays and goes on filling.
+// - the restarted trim has start_threshold 0: it drops frames while their level is zero and ends at
+//   the first frame with any sound, which it lets through, one_period back to 0.
+// - at the end, a holdoff still waiting while copying is let through.
+// one_period is also raised at the end of every block of the decoder that ends while copying. At
+// the start, with one_period 0, that decides how leading silence inside the first block goes (in
+// chunks that are kept); for later blocks a block's end is taken to have come before any holdoff
+// fills, so one_period >= 1 there. Where the restart clears the detection window, the levels of
+// the file are used unchanged.
+class EverywhereTrim
+{
+public:
+    EverywhereTrim(std::int64_t minRun, std::int64_t keptSilence, std::int64_t firstBlock)
+        : minRun_(std::max<std::int64_t>(1, minRun)), kept_(keptSilence), firstBlock_(firstBlock)
+    {
+    }
+
+    void loud(std::int64_t a, std::int64_t b)
+    {
+        if (a < b && trimming_) {
+            endTrim();
+            ++a;
+        }
+        if (a >= b)
+            return;
+        if (held_ > 0 && kept_ == 0) {
+            output_ += held_;
+            holdoff_.clear();
+            held_ = 0;
+        }
+        output_ += b - a;
+        period_ = true;
+    }
+
+    void quiet(std::int64_t a, std::int64_t b, bool silent)
+    {
+        while (a < b) {
+            if (trimming_) {
+                if (silent) {
+                    append(removed_, {a, b});
+                    period_ = true;
+                    return;
+                }
+                endTrim();
+                ++a;
+                continue;
+            }
+            const std::int64_t full = a + (minRun_ - held_) - 1; // the frame that fills the holdoff
+            if (full >= b) {
+                hold(a, b);
+                return;
+            }
+            if (!period_ && full < firstBlock_) {
+                // No period yet: this holdoff and every further one filled in the first block go
+                // through.
+                output_ += held_ + (full + 1 - a);
+                holdoff_.clear();
+                held_ = 0;
+                a = full + 1;
+                const std::int64_t whole = (std::min(b, firstBlock_) - a) / minRun_;
+                output_ += whole * minRun_;
+                a += whole * minRun_;
+                continue;
+            }
+            hold(a, full + 1);
+            const std::int64_t keep = std::min(kept_, minRun_);
+            dropFront(minRun_ - keep);
+            output_ += keep;
+            holdoff_.clear();
+            held_ = 0;
+            period_ = false;
+            trimming_ = true;
+            a = full + 1;
+        }
+    }
+
+    std::int64_t finish()
+    {
+        if (!trimming_)
+            output_ += held_;
+        return output_;
+    }
+
+    std::vector<Span>& removed() { return removed_; }
+
+private:
+    void endTrim()
+    {
+        ++output_;
+        period_ = false;
+        trimming_ = false;
+    }
+
+    void hold(std::int64_t a, std::int64_t b)
+    {
+        if (!holdoff_.empty() && holdoff_.back().end == a)
+            holdoff_.back().end = b;
+        else
+            holdoff_.push_back({a, b});
+        held_ += b - a;
+    }
+
+    void dropFront(std::int64_t count)
+    {
+        while (count > 0 && !holdoff_.empty()) {
+            Span& first = holdoff_.front();
+            const std::int64_t take = std::min(count, first.length());
+            append(removed_, {first.begin, first.begin + take});
+            first.begin += take;
+            count -= take;
+            if (first.length() == 0)
+                holdoff_.pop_front();
+        }
+    }
+
+    std::int64_t minRun_;
+    std::int64_t kept_;
+    std::int64_t firstBlock_;
+    bool trimming_ = false;
+    bool period_ = false; // one_period >= 1
+    std::int64_t held_ = 0;
+    std::deque<Span> holdoff_; // the file's frames in the holdoff
+    std::int64_t output_ = 0;
+    std::vector<Span> removed_;
+};
+
+Plan everywherePlan(const TrimInput& in, const std::vector<Span>& loud)
+{
+    // Frames with sound: the loud ones always have it.
+    std::vector<Span> sound = in.sound;
+    sound.insert(sound.end(), loud.begin(), loud.end());
+    sound = normalized(std::move(sound), in.frames);
+
+    EverywhereTrim trim(in.minSound, in.keptSilence, in.firstBlock);
+    std::int64_t at = 0;
+    auto k = loud.begin();
+    for (const Span& s : sound) {
+        trim.quiet(at, s.begin, true);
+        at = s.begin;
+        for (; k != loud.end() && k->begin < s.end; ++k) {
+            trim.quiet(at, k->begin, false);
+            trim.loud(k->begin, k->end);
+            at = k->end;
+        }
+        trim.quiet(at, s.end, false);
+        at = s.end;
+    }
+    trim.quiet(at, in.frames, true);
+
+    Plan plan;
+    plan.framesBefore = in.frames;
+    plan.framesAfter = trim.finish();
+    plan.removed = std::move(trim.removed());
+    return plan;
+}
+
+// The decimal digits of a duration option as the encoder's parser reads "S[.fraction]": the
+// fraction counts to microseconds.
+std::optional<std::int64_t> padMicroseconds(std::string_view text)
+{
+    // Longer than any file, and far within the encoder's range.
+    constexpr std::int64_t longest = std::int64_t{1} << 50;
+    std::size_t i = 0;
+    std::int64_t seconds = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        seconds = seconds * 10 + (text[i] - '0');
+        if (seconds > longest / 1000000)
+            return std::nullopt;
+        ++i;
+    }
+    if (i == 0)
+        return std::nullopt;
+    std::int64_t micro = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        std::int64_t unit = 100000;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            micro += unit * (text[i] - '0');
+            unit /= 10;
+            ++i;
+        }
+    }
+    if (i != text.size())
+        return std::nullopt;
+    return seconds * 1000000 + micro;
+}
+
+std::int64_t centiseconds(double seconds)
+{
+    // Half to even, as the program rounds elsewhere.
+    return static_cast<std::int64_t>(std::nearbyint(std::max(0.0, seconds) * 100));
+}
+
+std::string secondsText(std::int64_t centi)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%lld.%02lld", static_cast<long long>(centi / 100),
+                  static_cast<long long>(centi % 100));
+    return buffer;
+}
+
+std::string centiLengthText(std::int64_t centi)
+{
+    const long long hours = centi / 360000, minutes = centi / 6000 % 60, seconds = centi / 100 % 60,
+                    hundredths = centi % 100;
+    char buffer[64];
+    if (hours > 0)
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld.%02lld", hours, minutes, seconds,
+                      hundredths);
+    else
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld.%02lld", minutes, seconds, hundredths);
+    return buffer;
+}
+
+double secondsOf(std::int64_t frames, int rate)
+{
+    return rate > 0 ? static_cast<double>(frames) / rate : 0.0;
+}
+
+} // namespace
+
+double Plan::secondsBefore() const
+{
+    return secondsOf(framesBefore, rate);
+}
+
+double Plan::secondsAfter() const
+{
+    return secondsOf(framesAfter, rate);
+}
+
+double Plan::secondsRemoved() const
+{
+    return secondsOf(total(removed), rate);
+}
+
+Plan trimPlan(Mode mode, const TrimInput& input)
+{
+    const std::int64_t frames = std::max<std::int64_t>(0, input.frames);
+    const std::int64_t minRun = std::max<std::int64_t>(1, input.minSound);
+    const std::int64_t kept = std::max<std::int64_t>(0, input.keptSilence);
+    Plan plan;
+    plan.framesBefore = frames;
+    if (mode == Mode::begin2 || mode == Mode::end2 || mode == Mode::all2) {
+        plan.framesAfter = frames;
+        return plan;
+    }
+
+    if (mode == Mode::all) {
+        TrimInput in = input;
+        in.frames = frames;
+        in.keptSilence = kept;
+        return everywherePlan(in, normalized(input.loud, frames));
+    }
+
+    // The stream that the end trim reads, as pieces of the file.
+    std::vector<Span> pieces;
+    if (mode == Mode::begin || mode == Mode::beginend) {
+        const BeginCut cut = beginCut(normalized(input.loud, frames), minRun, kept);
+        if (cut.found) {
+            pieces = cut.kept;
+            pieces.push_back({cut.trigger, frames});
+        }
+        if (mode == Mode::begin) {
+            plan.framesAfter = total(pieces);
+            plan.removed = complement(pieces, frames);
+            return plan;
+        }
+    } else if (frames > 0) {
+        pieces.push_back({0, frames});
+    }
+
+    const std::int64_t length = total(pieces);
+    const std::vector<Span> loud = onStream(pieces, normalized(input.loudBackward, frames));
+    plan.framesAfter = endCut(loud, length, minRun, kept);
+    plan.removed = complement(streamHead(pieces, plan.framesAfter), frames);
+    return plan;
+}
+
+std::optional<std::int64_t> delayFrames(std::string_view seconds, int rate)
+{
+    // adelay reads the milliseconds written into the filter as a float and truncates
+    // delay * rate / 1000, all in single precision.
+    if (!readDecimal(seconds) || rate <= 0)
+        return std::nullopt;
+    const std::string ms = delayMilliseconds(seconds);
+    float delay = 0;
+    const auto [end, ec] = std::from_chars(ms.data(), ms.data() + ms.size(), delay);
+    if (ec != std::errc() || end != ms.data() + ms.size())
+        return std::nullopt;
+    const float frames = delay * static_cast<float>(rate) / 1000.0f;
+    if (!(frames > -1.0f) || frames >= 9.0e18f)
+        return std::nullopt; // negative delays and overflowing ones are refused
+    return static_cast<std::int64_t>(frames);
+}
+
+std::optional<std::int64_t> padFrames(std::string_view seconds, int rate)
+{
+    const auto micro = padMicroseconds(seconds);
+    if (!micro || rate <= 0)
+        return std::nullopt;
+    return samplesAt(*micro, rate);
+}
+
+std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings)
+{
+    const Mode mode = settings.mode();
+    const int rate = trace.rate;
+    const std::int64_t frames = std::max<std::int64_t>(0, trace.frames);
+    if (rate <= 0)
+        return std::nullopt;
+
+    if (mode == Mode::begin2 || mode == Mode::end2 || mode == Mode::all2) {
+        Plan plan;
+        plan.rate = rate;
+        plan.padding = true;
+        plan.framesBefore = frames;
+        if (mode != Mode::end2) {
+            const auto added = delayFrames(
+                mode == Mode::begin2 ? settings.ed_beginsec() : settings.ed_beginsec2(), rate);
+            if (!added)
+                return std::nullopt;
+            plan.addedBegin = *added;
+        }
+        if (mode != Mode::begin2) {
+            const auto added =
+                padFrames(mode == Mode::end2 ? settings.ed_endsec() : settings.ed_endsec2(), rate);
+            if (!added)
+                return std::nullopt;
+            plan.addedEnd = *added;
+        }
+        plan.framesAfter = frames + plan.addedBegin + plan.addedEnd;
+        return plan;
+    }
+
+    const auto timing = endTiming(settings.ed_2option(), settings.ed_5option(), rate);
+    const auto threshold = thresholdLevel(settings.ed_threshold());
+    if (!timing || !threshold)
+        return std::nullopt;
+
+    TrimInput input;
+    input.frames = frames;
+    input.firstBlock = trace.firstBlock;
+    input.minSound = timing->minSound;
+    input.keptSilence = timing->keptSilence;
+    if (mode != Mode::end)
+        input.loud = loudSpans(trace, *threshold, Direction::forward);
+    if (mode == Mode::end || mode == Mode::beginend)
+        input.loudBackward = loudSpans(trace, *threshold, Direction::backward);
+    if (mode == Mode::all)
+        // Above silence: any level the trace holds above its zero code.
+        input.sound = loudSpans(trace, levelOf(1) / 2, Direction::forward);
+
+    Plan plan = trimPlan(mode, input);
+    plan.rate = rate;
+    return plan;
+}
+
+std::string lengthText(double seconds)
+{
+    return centiLengthText(centiseconds(seconds));
+}
+
+std::string afterText(const Plan& plan)
+{
+    const std::int64_t after = centiseconds(plan.secondsAfter());
+    const std::int64_t change = after - centiseconds(plan.secondsBefore());
+    const char* sign = change > 0 ? "+" : change < 0 ? "-" : "";
+    return centiLengthText(after) + " (" + sign + secondsText(change < 0 ? -change : change) +
+           " s)";
+}
+
+std::string planDescription(const Plan& plan)
+{
+    const std::int64_t before = centiseconds(plan.secondsBefore());
+    const std::int64_t after = centiseconds(plan.secondsAfter());
+    if (plan.padding) {
+        std::string added;
+        if (plan.addedBegin > 0)
+            added = secondsText(centiseconds(secondsOf(plan.addedBegin, plan.rate))) +
+                    " s at the beginning";
+        if (plan.addedEnd > 0)
+            added += (added.empty() ? "" : " and ") +
+                     secondsText(centiseconds(secondsOf(plan.addedEnd, plan.rate))) +
+                     " s at the end";
+        return "adds " + (added.empty() ? std::string("nothing") : added) + "; " +
+               centiLengthText(after) + " in all";
+    }
+    if (plan.framesAfter == 0 && plan.framesBefore > 0)
+        return "removes everything (" + centiLengthText(before) + ")";
+    if (plan.removed.empty())
+        return "removes nothing; " + centiLengthText(after) + " remain";
+    const std::size_t places = plan.removed.size();
+    return "removes " + secondsText(std::max<std::int64_t>(0, before - after)) + " s in " +
+           std::to_string(places) + (places == 1 ? " place; " : " places; ") +
+           centiLengthText(after) + " remain";
+}
+
+} // namespace velmora
