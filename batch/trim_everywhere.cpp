@@ -108,6 +108,9 @@ EverywhereOutcome trimEverywhere(const EverywhereInput& in)
         std::int64_t loudChange = never;
         const bool loud = loudRuns.inside(p, loudChange);
         const std::int64_t limit = std::min({loudChange, blockEnd, n});
+        // The frame before p filled the holdoff or ended the trim: the filter then leaves the
+        // block without raising one_period at its end.
+        bool leftCopy = false;
         if (copying) {
             if (loud) {
                 if (heldCount > 0 && kept == 0)
@@ -126,6 +129,7 @@ EverywhereOutcome trimEverywhere(const EverywhereInput& in)
                         letThrough();
                     }
                     onePeriod = false;
+                    leftCopy = true;
                 }
             }
         } else {
@@ -140,10 +144,11 @@ EverywhereOutcome trimEverywhere(const EverywhereInput& in)
                 copying = true;
                 onePeriod = false;
                 p += 1;
+                leftCopy = true;
             }
         }
         if (p == blockEnd) {
-            if (copying)
+            if (copying && !leftCopy)
                 onePeriod = true;
             blockEnd =
                 blockSize > 0 && blockEnd <= never - blockSize ? blockEnd + blockSize : never;

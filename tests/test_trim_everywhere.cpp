@@ -28,14 +28,19 @@ std::vector<bool> replay(const Stream& s, std::int64_t d, std::int64_t k)
     std::deque<std::int64_t> silence; // the last k quiet frames since the count started
     auto emit = [&](std::int64_t f) { out[static_cast<std::size_t>(f)] = true; };
     std::int64_t f = 0;
+    // The last frame filled the holdoff or ended the trim: filter_frame then leaves the block
+    // through a goto that skips the one_period++ at the block's end.
+    bool leftCopy = false;
     for (const std::int64_t block : s.blocks) {
         for (std::int64_t i = 0; i < block && f < n; ++i, ++f) {
             const auto at = static_cast<std::size_t>(f);
+            leftCopy = false;
             if (!copying) {
                 if (!s.zero[at]) { // start_threshold 0: any sample counts
                     emit(f);
                     onePeriod = 0;
                     copying = true;
+                    leftCopy = true;
                 } else {
                     ++onePeriod;
                 }
@@ -60,6 +65,7 @@ std::vector<bool> replay(const Stream& s, std::int64_t d, std::int64_t k)
             }
             held.push_back(f);
             if (static_cast<std::int64_t>(held.size()) >= d) {
+                leftCopy = true;
                 const bool found = onePeriod >= 1;
                 onePeriod = 0;
                 if (found) {
@@ -74,7 +80,7 @@ std::vector<bool> replay(const Stream& s, std::int64_t d, std::int64_t k)
                 silence.clear();
             }
         }
-        if (copying)
+        if (copying && !leftCopy)
             ++onePeriod;
     }
     if (copying)
