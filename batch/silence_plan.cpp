@@ -4,12 +4,12 @@
 #include "batch/end_trim.h"
 #include "batch/silence_threshold.h"
 #include "batch/text.h"
+#include "batch/trim_everywhere.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <limits>
 
 namespace velmora
@@ -149,168 +149,6 @@ std::vector<Span> streamHead(const std::vector<Span>& pieces, std::int64_t count
     return out;
 }
 
-// silenceremove with stop_periods=-1 (trim everywhere), run by run, as its filter_frame and
-// request_frame in ffmpeg 5.1 take the frames:
-// - copying, quiet frames go into a holdoff. Once it holds max(D, 1) frames: when a period has
-//   begun (one_period >= 1), the last min(K, D) of them are let through, the rest go, and the
-//   filter restarts its trim; otherwise the holdoff is let through and copying goes on.
-// - a loud frame raises one_period and, with K == 0, lets a waiting holdoff through first; with
-//   K > 0 the holdoff stays and goes on filling.
-// - the restarted trim has start_threshold 0: it drops frames while their level is zero and ends at
-//   the first frame with any sound, which it lets through, one_period back to 0.
-// - at the end, a holdoff still waiting while copying is let through.
-// one_period is also raised at the end of every block of the decoder that ends while copying. At
-// the start, with one_period 0, that decides how leading silence inside the first block goes (in
-// chunks that are kept); for later blocks a block's end is taken to have come before any holdoff
-// fills, so one_period >= 1 there. Where the restart clears the detection window, the levels of
-// the file are used unchanged.
-class EverywhereTrim
-{
-public:
-    EverywhereTrim(std::int64_t minRun, std::int64_t keptSilence, std::int64_t firstBlock)
-        : minRun_(std::max<std::int64_t>(1, minRun)), kept_(keptSilence), firstBlock_(firstBlock)
-    {
-    }
-
-    void loud(std::int64_t a, std::int64_t b)
-    {
-        if (a < b && trimming_) {
-            endTrim();
-            ++a;
-        }
-        if (a >= b)
-            return;
-        if (held_ > 0 && kept_ == 0) {
-            output_ += held_;
-            holdoff_.clear();
-            held_ = 0;
-        }
-        output_ += b - a;
-        period_ = true;
-    }
-
-    void quiet(std::int64_t a, std::int64_t b, bool silent)
-    {
-        while (a < b) {
-            if (trimming_) {
-                if (silent) {
-                    append(removed_, {a, b});
-                    period_ = true;
-                    return;
-                }
-                endTrim();
-                ++a;
-                continue;
-            }
-            const std::int64_t full = a + (minRun_ - held_) - 1; // the frame that fills the holdoff
-            if (full >= b) {
-                hold(a, b);
-                return;
-            }
-            if (!period_ && full < firstBlock_) {
-                // No period yet: this holdoff and every further one filled in the first block go
-                // through.
-                output_ += held_ + (full + 1 - a);
-                holdoff_.clear();
-                held_ = 0;
-                a = full + 1;
-                const std::int64_t whole = (std::min(b, firstBlock_) - a) / minRun_;
-                output_ += whole * minRun_;
-                a += whole * minRun_;
-                continue;
-            }
-            hold(a, full + 1);
-            const std::int64_t keep = std::min(kept_, minRun_);
-            dropFront(minRun_ - keep);
-            output_ += keep;
-            holdoff_.clear();
-            held_ = 0;
-            period_ = false;
-            trimming_ = true;
-            a = full + 1;
-        }
-    }
-
-    std::int64_t finish()
-    {
-        if (!trimming_)
-            output_ += held_;
-        return output_;
-    }
-
-    std::vector<Span>& removed() { return removed_; }
-
-private:
-    void endTrim()
-    {
-        ++output_;
-        period_ = false;
-        trimming_ = false;
-    }
-
-    void hold(std::int64_t a, std::int64_t b)
-    {
-        if (!holdoff_.empty() && holdoff_.back().end == a)
-            holdoff_.back().end = b;
-        else
-            holdoff_.push_back({a, b});
-        held_ += b - a;
-    }
-
-    void dropFront(std::int64_t count)
-    {
-        while (count > 0 && !holdoff_.empty()) {
-            Span& first = holdoff_.front();
-            const std::int64_t take = std::min(count, first.length());
-            append(removed_, {first.begin, first.begin + take});
-            first.begin += take;
-            count -= take;
-            if (first.length() == 0)
-                holdoff_.pop_front();
-        }
-    }
-
-    std::int64_t minRun_;
-    std::int64_t kept_;
-    std::int64_t firstBlock_;
-    bool trimming_ = false;
-    bool period_ = false; // one_period >= 1
-    std::int64_t held_ = 0;
-    std::deque<Span> holdoff_; // the file's frames in the holdoff
-    std::int64_t output_ = 0;
-    std::vector<Span> removed_;
-};
-
-Plan everywherePlan(const TrimInput& in, const std::vector<Span>& loud)
-{
-    // Frames with sound: the loud ones always have it.
-    std::vector<Span> sound = in.sound;
-    sound.insert(sound.end(), loud.begin(), loud.end());
-    sound = normalized(std::move(sound), in.frames);
-
-    EverywhereTrim trim(in.minSound, in.keptSilence, in.firstBlock);
-    std::int64_t at = 0;
-    auto k = loud.begin();
-    for (const Span& s : sound) {
-        trim.quiet(at, s.begin, true);
-        at = s.begin;
-        for (; k != loud.end() && k->begin < s.end; ++k) {
-            trim.quiet(at, k->begin, false);
-            trim.loud(k->begin, k->end);
-            at = k->end;
-        }
-        trim.quiet(at, s.end, false);
-        at = s.end;
-    }
-    trim.quiet(at, in.frames, true);
-
-    Plan plan;
-    plan.framesBefore = in.frames;
-    plan.framesAfter = trim.finish();
-    plan.removed = std::move(trim.removed());
-    return plan;
-}
-
 // The decimal digits of a duration option as the encoder's parser reads "S[.fraction]": the
 // fraction counts to microseconds.
 std::optional<std::int64_t> padMicroseconds(std::string_view text)
@@ -404,10 +242,18 @@ Plan trimPlan(Mode mode, const TrimInput& input)
     }
 
     if (mode == Mode::all) {
-        TrimInput in = input;
+        EverywhereInput in;
         in.frames = frames;
+        in.loud = normalized(input.loud, frames);
+        in.zeroRuns = normalized(input.zeroRuns, frames);
+        in.minSilence = input.minSound;
         in.keptSilence = kept;
-        return everywherePlan(in, normalized(input.loud, frames));
+        in.firstBlock = input.firstBlock;
+        in.blockSize = input.blockSize;
+        EverywhereOutcome outcome = trimEverywhere(in);
+        plan.framesAfter = outcome.framesAfter;
+        plan.removed = std::move(outcome.removed);
+        return plan;
     }
 
     // The stream that the end trim reads, as pieces of the file.
@@ -498,6 +344,7 @@ std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings
     TrimInput input;
     input.frames = frames;
     input.firstBlock = trace.firstBlock;
+    input.blockSize = trace.blockSize;
     input.minSound = timing->minSound;
     input.keptSilence = timing->keptSilence;
     if (mode != Mode::end)
@@ -505,8 +352,7 @@ std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings
     if (mode == Mode::end || mode == Mode::beginend)
         input.loudBackward = loudSpans(trace, *threshold, Direction::backward);
     if (mode == Mode::all)
-        // Above silence: any level the trace holds above its zero code.
-        input.sound = loudSpans(trace, levelOf(1) / 2, Direction::forward);
+        input.zeroRuns = trace.zeroRuns;
 
     Plan plan = trimPlan(mode, input);
     plan.rate = rate;

@@ -37,11 +37,12 @@ std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings
 // What the trims read of a file, in its frames: the runs of frames each measure finds loud.
 struct TrimInput {
     std::int64_t frames = 0;
-    std::int64_t firstBlock = 0;    // frames of the decoder's first block
+    std::int64_t firstBlock = 0;    // frames of the decoder's first block; 0: one block
+    std::int64_t blockSize = 0;     // frames of each later block; 0: as the first
     std::int64_t minSound = 0;      // start_duration / stop_duration (ed_2option)
     std::int64_t keptSilence = 0;   // start_silence / stop_silence (ed_5option)
     std::vector<Span> loud;         // read forward, above the threshold
-    std::vector<Span> sound;        // read forward, above silence (any sample not zero)
+    std::vector<Span> zeroRuns;     // frames whose samples are all exactly zero
     std::vector<Span> loudBackward; // read backward (the end trims), above the threshold
 };
 

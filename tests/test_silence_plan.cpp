@@ -40,9 +40,6 @@ struct FilterOptions {
     int stopPeriods = 0;         // -1: restart
     std::int64_t stopDuration = 0;
     std::int64_t stopSilence = 0;
-    // The planner's one assumption: a block has ended before any holdoff fills after the first
-    // block.
-    std::int64_t firstBlock = 0;
 };
 
 class Replay
@@ -55,11 +52,16 @@ public:
         mode_ = o.startPeriods ? Mode::trim : Mode::copy;
     }
 
-    // Runs the frames in blocks: the first of firstBlock frames, the others of `later` frames.
-    std::vector<std::int64_t> run(std::int64_t later)
+    // Runs the frames in blocks: the first of `first` frames (0: all in one), the others of
+    // `later` frames (0: as the first).
+    std::vector<std::int64_t> run(std::int64_t first, std::int64_t later)
     {
         const auto n = static_cast<std::int64_t>(f_.size());
-        std::int64_t at = 0, size = o_.firstBlock > 0 ? o_.firstBlock : later;
+        if (first <= 0)
+            first = later = std::max<std::int64_t>(n, 1);
+        if (later <= 0)
+            later = first;
+        std::int64_t at = 0, size = first;
         while (at < n) {
             const std::int64_t to = std::min(n, at + size);
             block(at, to);
@@ -150,8 +152,7 @@ private:
                             keep(stopSilence_, read, o_.stopSilence);
                         stopHoldoff_.push_back(read++);
                         if (static_cast<std::int64_t>(stopHoldoff_.size()) >= o_.stopDuration) {
-                            const bool later = read - 1 >= o_.firstBlock;
-                            stopFound_ += onePeriod_ >= 1 || later;
+                            stopFound_ += onePeriod_ >= 1;
                             onePeriod_ = 0;
                             left = true;
                             if (stopFound_ >= stopPeriods_) {
@@ -214,7 +215,7 @@ std::int64_t reversedTrimCount(std::vector<Mark> frames, std::int64_t d, std::in
     o.startPeriods = 1;
     o.startDuration = d;
     o.startSilence = k;
-    return static_cast<std::int64_t>(Replay(frames, o).run(7).size());
+    return static_cast<std::int64_t>(Replay(frames, o).run(0, 0).size());
 }
 
 struct Expected {
@@ -243,8 +244,8 @@ std::vector<Span> missing(std::vector<std::int64_t> kept, std::int64_t frames)
 // What the conversion does to the frames, by the replay. `backward` gives the loudness the end
 // trims read (their window looks the other way).
 Expected replayed(velmora::Mode mode, const std::vector<Mark>& forward,
-                  const std::vector<Mark>& backward, std::int64_t firstBlock, std::int64_t d,
-                  std::int64_t k, std::int64_t laterBlocks)
+                  const std::vector<Mark>& backward, std::int64_t firstBlock,
+                  std::int64_t blockSize, std::int64_t d, std::int64_t k)
 {
     const auto n = static_cast<std::int64_t>(forward.size());
     std::vector<std::int64_t> kept;
@@ -254,8 +255,7 @@ Expected replayed(velmora::Mode mode, const std::vector<Mark>& forward,
         o.stopPeriods = -1;
         o.stopDuration = d;
         o.stopSilence = k;
-        o.firstBlock = firstBlock;
-        kept = Replay(forward, o).run(laterBlocks);
+        kept = Replay(forward, o).run(firstBlock, blockSize);
     } else {
         std::vector<std::int64_t> stream;
         if (mode == velmora::Mode::end) {
@@ -266,7 +266,7 @@ Expected replayed(velmora::Mode mode, const std::vector<Mark>& forward,
             o.startPeriods = 1;
             o.startDuration = d;
             o.startSilence = k;
-            stream = Replay(forward, o).run(laterBlocks);
+            stream = Replay(forward, o).run(firstBlock, blockSize);
         }
         if (mode == velmora::Mode::begin) {
             kept = stream;
@@ -296,15 +296,16 @@ std::vector<Span> runsOf(const std::vector<Mark>& frames, bool (*is)(Mark))
 }
 
 TrimInput inputOf(const std::vector<Mark>& forward, const std::vector<Mark>& backward,
-                  std::int64_t firstBlock, std::int64_t d, std::int64_t k)
+                  std::int64_t firstBlock, std::int64_t blockSize, std::int64_t d, std::int64_t k)
 {
     TrimInput in;
     in.frames = static_cast<std::int64_t>(forward.size());
     in.firstBlock = firstBlock;
+    in.blockSize = blockSize;
     in.minSound = d;
     in.keptSilence = k;
     in.loud = runsOf(forward, [](Mark m) { return m == Mark::loud; });
-    in.sound = runsOf(forward, [](Mark m) { return m != Mark::silent; });
+    in.zeroRuns = runsOf(forward, [](Mark m) { return m == Mark::silent; });
     in.loudBackward = runsOf(backward, [](Mark m) { return m == Mark::loud; });
     return in;
 }
@@ -329,14 +330,15 @@ const char* modeName(velmora::Mode mode)
 }
 
 void expectSameAsReplay(const std::vector<Mark>& forward, const std::vector<Mark>& backward,
-                        std::int64_t firstBlock, std::int64_t d, std::int64_t k,
-                        std::int64_t laterBlocks, const std::string& what)
+                        std::int64_t firstBlock, std::int64_t blockSize, std::int64_t d,
+                        std::int64_t k, const std::string& what)
 {
     for (const velmora::Mode mode : trimModes) {
-        const Expected want = replayed(mode, forward, backward, firstBlock, d, k, laterBlocks);
-        const Plan plan = trimPlan(mode, inputOf(forward, backward, firstBlock, d, k));
+        const Expected want = replayed(mode, forward, backward, firstBlock, blockSize, d, k);
+        const Plan plan = trimPlan(mode, inputOf(forward, backward, firstBlock, blockSize, d, k));
         SCOPED_TRACE(what + " mode " + modeName(mode) + " D=" + std::to_string(d) +
-                     " K=" + std::to_string(k) + " first block " + std::to_string(firstBlock));
+                     " K=" + std::to_string(k) + " blocks " + std::to_string(firstBlock) + "/" +
+                     std::to_string(blockSize));
         EXPECT_EQ(plan.framesAfter, want.framesAfter);
         EXPECT_EQ(plan.removed, want.removed);
         std::int64_t removed = 0;
@@ -385,8 +387,8 @@ TEST_P(PlanAgainstReplay, EveryModeAndTiming)
     ASSERT_EQ(forward.size(), backward.size());
     for (std::int64_t d : {0, 1, 2, 3, 4, 7})
         for (std::int64_t k : {0, 1, 2, 5, 9})
-            for (std::int64_t later : {1, 3, 64})
-                expectSameAsReplay(forward, backward, c.firstBlock, d, k, later, c.name);
+            for (std::int64_t blockSize : {0, 1, 3, 64})
+                expectSameAsReplay(forward, backward, c.firstBlock, blockSize, d, k, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, PlanAgainstReplay, testing::ValuesIn(sequenceCases),
@@ -411,8 +413,8 @@ TEST(PlanAgainstReplay, RandomSequences)
         const std::int64_t firstBlock = random() % (length + 20);
         const std::int64_t d = random() % 12;
         const std::int64_t k = random() % 3 == 0 ? 0 : random() % 16;
-        const std::int64_t later = 1 + random() % 50;
-        expectSameAsReplay(forward, backward, firstBlock, d, k, later,
+        const std::int64_t blockSize = random() % 50;
+        expectSameAsReplay(forward, backward, firstBlock, blockSize, d, k,
                            "round " + std::to_string(round));
         if (HasFailure())
             return;
@@ -425,65 +427,42 @@ struct WorkedCase {
     const char* name;
     velmora::Mode mode;
     const char* frames;
-    std::int64_t firstBlock, d, k;
+    std::int64_t firstBlock, blockSize, d, k;
     Expected want;
 };
 
+// clang-format off
 const std::vector<WorkedCase> workedCases = {
-    {"begin: first long run after a quiet frame",
-     velmora::Mode::begin,
-     "LL..L..LLL..",
-     0,
-     2,
-     0,
-     {5, {{0, 7}}}},
-    {"begin: kept silence skips a short loud run",
-     velmora::Mode::begin,
-     "..q.L.LLL.",
-     0,
-     2,
-     2,
-     {6, {{0, 3}, {4, 5}}}},
-    {"begin: no run long enough", velmora::Mode::begin, "..L..LL..", 0, 3, 1, {0, {{0, 9}}}},
-    {"end: last long run with quiet after",
-     velmora::Mode::end,
-     "..LLL..LL",
-     0,
-     3,
-     1,
-     {6, {{6, 9}}}},
-    {"end: kept silence counts quiet frames only",
-     velmora::Mode::end,
-     ".LL..L...",
-     0,
-     2,
-     9,
-     {8, {{8, 9}}}},
-    {"both ends", velmora::Mode::beginend, "...LLL...LLL...", 0, 1, 1, {11, {{0, 2}, {13, 15}}}},
-    {"everywhere: a quiet gap of D goes", velmora::Mode::all, "LLL...LLL", 0, 3, 0, {6, {{3, 6}}}},
-    {"everywhere: shorter gaps stay", velmora::Mode::all, "LL..LL.LL", 0, 3, 0, {9, {}}},
-    {"everywhere: noise ends the restarted trim",
-     velmora::Mode::all,
-     "LLqqqqqqqLL",
-     0,
-     3,
-     1,
-     {7, {{2, 4}, {6, 8}}}},
-    {"everywhere: leading silence of the first block stays",
-     velmora::Mode::all,
-     "......LL",
-     8,
-     2,
-     0,
-     {8, {}}},
-    {"everywhere: leading silence past the first block goes",
-     velmora::Mode::all,
-     "........LL",
-     4,
-     2,
-     0,
-     {6, {{4, 8}}}},
+    {"begin: first long run after a quiet frame", velmora::Mode::begin,
+     "LL..L..LLL..", 0, 0, 2, 0, {5, {{0, 7}}}},
+    {"begin: kept silence skips a short loud run", velmora::Mode::begin,
+     "..q.L.LLL.", 0, 0, 2, 2, {6, {{0, 3}, {4, 5}}}},
+    {"begin: no run long enough", velmora::Mode::begin,
+     "..L..LL..", 0, 0, 3, 1, {0, {{0, 9}}}},
+    {"end: last long run with quiet after", velmora::Mode::end,
+     "..LLL..LL", 0, 0, 3, 1, {6, {{6, 9}}}},
+    {"end: kept silence counts quiet frames only", velmora::Mode::end,
+     ".LL..L...", 0, 0, 2, 9, {8, {{8, 9}}}},
+    {"both ends", velmora::Mode::beginend,
+     "...LLL...LLL...", 0, 0, 1, 1, {11, {{0, 2}, {13, 15}}}},
+    {"everywhere: a quiet gap of D goes", velmora::Mode::all,
+     "LLL...LLL", 0, 0, 3, 0, {6, {{3, 6}}}},
+    {"everywhere: shorter gaps stay", velmora::Mode::all,
+     "LL..LL.LL", 0, 0, 3, 0, {9, {}}},
+    {"everywhere: after the restart noise waits for a block's end", velmora::Mode::all,
+     "LLqqqqqqqLL", 0, 0, 3, 1, {9, {{2, 4}}}},
+    {"everywhere: noise loses a holdoff a block", velmora::Mode::all,
+     "LLqqqqqqqqqqLL", 4, 4, 3, 0, {8, {{2, 5}, {6, 9}}}},
+    // A block that ends on a full holdoff leaves without raising one_period (measured: ffmpeg 5.1
+    // keeps all of a second of noise with a one-frame stop_duration).
+    {"everywhere: a block ending on a full holdoff raises nothing", velmora::Mode::all,
+     "qqqqqqqqLL", 4, 4, 2, 0, {10, {}}},
+    {"everywhere: leading silence of the first block stays", velmora::Mode::all,
+     "......LL", 8, 0, 2, 0, {8, {}}},
+    {"everywhere: leading silence past the first block goes", velmora::Mode::all,
+     "........LL", 5, 0, 2, 0, {6, {{4, 8}}}},
 };
+// clang-format on
 
 class WorkedPlans : public testing::TestWithParam<WorkedCase>
 {
@@ -493,10 +472,11 @@ TEST_P(WorkedPlans, MatchTheHandCount)
 {
     const WorkedCase& c = GetParam();
     const auto frames = marks(c.frames);
-    const Plan plan = trimPlan(c.mode, inputOf(frames, frames, c.firstBlock, c.d, c.k));
+    const Plan plan =
+        trimPlan(c.mode, inputOf(frames, frames, c.firstBlock, c.blockSize, c.d, c.k));
     EXPECT_EQ(plan.framesAfter, c.want.framesAfter);
     EXPECT_EQ(plan.removed, c.want.removed);
-    const Expected replay = replayed(c.mode, frames, frames, c.firstBlock, c.d, c.k, 5);
+    const Expected replay = replayed(c.mode, frames, frames, c.firstBlock, c.blockSize, c.d, c.k);
     EXPECT_EQ(replay.framesAfter, c.want.framesAfter);
     EXPECT_EQ(replay.removed, c.want.removed);
 }
@@ -515,7 +495,8 @@ TEST(TrimPlan, LongFilesPlanByRuns)
     in.minSound = 441;
     for (std::int64_t s = 0; s < 36000; s += 2)
         in.loud.push_back({s * second, (s + 1) * second});
-    in.sound = in.loud;
+    for (std::int64_t s = 1; s < 36000; s += 2)
+        in.zeroRuns.push_back({s * second, (s + 1) * second});
     in.loudBackward = in.loud;
     const Plan all = trimPlan(velmora::Mode::all, in);
     // Each silence after a loud second: one holdoff goes, the trim drops the rest of it.
@@ -541,6 +522,8 @@ LevelTrace traceOf(const std::string& frames, int rate, std::int64_t firstBlock)
     for (char c : frames)
         trace.levels.push_back(c == 'L' ? levelCode(0.5) : c == 'q' ? levelCode(0.001) : 0);
     trace.levels.push_back(0);
+    const auto m = marks(frames);
+    trace.zeroRuns = runsOf(m, [](Mark mark) { return mark == Mark::silent; });
     return trace;
 }
 
@@ -558,7 +541,7 @@ TEST(PlanFor, ReadsTheSettingsAsTheFiltersDo)
         const auto plan = planFor(trace, settings);
         ASSERT_TRUE(plan);
         const auto m = marks(frames);
-        const Plan want = trimPlan(mode, inputOf(m, m, 6, 3, 2));
+        const Plan want = trimPlan(mode, inputOf(m, m, 6, 0, 3, 2));
         EXPECT_EQ(plan->rate, 1000);
         EXPECT_EQ(plan->framesBefore, 30);
         EXPECT_EQ(plan->framesAfter, want.framesAfter);
