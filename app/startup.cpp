@@ -35,6 +35,7 @@ int runStartup(QApplication& app, Dialogs& dialogs, int jobs)
     QApplication::setWindowIcon(QIcon(velmoraIcon(64)));
     auto forms = std::make_unique<Forms<>>(dialogs);
     forms->progress.setJobs(jobs);
+    forms->main.setJobs(jobs);
     flash.reset();
     // A signal cancels a running batch as the Cancel button does, then ends the program.
     endOnTerminationSignals([progress = &forms->progress] { progress->stopBatch(); });

@@ -1,5 +1,8 @@
 #include "ui/p_main.h"
 
+#include "ui/list_preview.h"
+#include "ui/waveform_strip.h"
+
 #include "batch/p_progress.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
@@ -12,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -45,10 +49,21 @@ Tmain::Tmain(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(
     buildFileList();
     top->addWidget(ListView1, 1);
     top->addWidget(Panel13);
+    waveform = new WaveformStrip(central);
+    waveform->setObjectName(QStringLiteral("waveform"));
+    column->addWidget(waveform);
     buildPanel12();
     column->addWidget(Panel12);
     buildMenu();
     setTabOrder();
+
+    // The preview follows every control of the mode and its settings.
+    preview = new ListPreview(*ListView1, *this, *waveform);
+    const auto changed = [this] { preview->settingsChanged(); };
+    for (auto* radio : GroupBox2->findChildren<QRadioButton*>())
+        connect(radio, &QRadioButton::toggled, this, changed);
+    for (auto* field : GroupBox2->findChildren<QLineEdit*>())
+        connect(field, &QLineEdit::textChanged, this, changed);
 
     Timer_endmsg = new QTimer(this);
     Timer_endmsg->setObjectName(QStringLiteral("Timer_endmsg"));
@@ -60,6 +75,11 @@ Tmain::Tmain(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void Tmain::setJobs(int requested)
+{
+    preview->setRequestedJobs(requested);
 }
 
 Tmain::~Tmain()

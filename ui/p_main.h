@@ -27,6 +27,8 @@ namespace velmora
 class Dialogs;
 class Tabout;
 class Tprogress;
+class ListPreview;
+class WaveformStrip;
 
 // The main window: the job's file list, the modes and their parameters, the output format, the
 // Process button and the menu. It is the batch's host: the batch reads the list and the settings
@@ -52,6 +54,9 @@ public:
     const Tffinfo& batchFfinfo() const { return ffinfo; }
     void setStopflag(bool value) override { stopflag_ = value; }
     void enableEndTimer() override;
+    // How many files the batch converts at once, as asked on the command line (0: the default);
+    // the preview decodes as many.
+    void setJobs(int requested);
 
     // JobSettings, read from the controls
     Mode mode() const override;
@@ -68,6 +73,8 @@ public:
 
     // The file list
     QTreeWidget* ListView1;
+    WaveformStrip* waveform; // the selected file's waveform with the cuts
+    ListPreview* preview;    // the "After" column and the waveform's data
     QWidget* Panel12;
     QWidget* Panel13;
     QPushButton* btn_add;

@@ -2,6 +2,8 @@
 // leave-field check of the parameter fields, Delete in the list and Enter on a focused button.
 #include "ui/p_main.h"
 
+#include "ui/waveform_strip.h"
+
 #include "ui/number_edit.h"
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@ namespace velmora
 void Tmain::setTabOrder()
 {
     const QList<QWidget*> order{ListView1,
+                                waveform,
                                 btn_add,
                                 btn_remove,
                                 btn_clear,

@@ -2,6 +2,8 @@
 // announces a completed run.
 #include "ui/p_main.h"
 
+#include "ui/list_preview.h"
+
 #include "batch/p_progress.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
@@ -88,6 +90,12 @@ void Tmain::BitBtn1Click()
     progress_->Label2->clear();
     progress_->Gauge1->setValue(0);
     stopflag_ = false;
+    // No decoding for the preview competes with the batch.
+    preview->setPaused(true);
+    struct Resume {
+        ListPreview* preview;
+        ~Resume() { preview->setPaused(false); }
+    } resume{preview};
     progress_->exec();
 }
 

@@ -1,0 +1,139 @@
+// The preview's figures: the "After" column for a list of three-minute MP3s against ffmpeg
+// decoding the same files to nothing at the same number at once; a change of settings planned
+// again for every file; the longest the main thread waited meanwhile; the memory held.
+//   bench_preview [files, 100] [seconds, 180]
+#include "batch/job_count.h"
+#include "batch/level_trace.h"
+#include "batch/preview_queue.h"
+#include "batch/silence_plan.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+
+namespace
+{
+
+using namespace velmora;
+
+const char* ffmpeg = "/usr/bin/ffmpeg";
+
+// Speech-like: a tone for 7 s of every 10, silence between.
+bool generate(const QString& path, int seconds)
+{
+    return QProcess::execute(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                      QStringLiteral("sine=f=440:r=44100:d=%1,volume='if(lt(mod(t,"
+                                                     "10),7),0.5,0)':eval=frame")
+                                          .arg(seconds),
+                                      "-ac", "2", "-b:a", "128k", path}) == 0;
+}
+
+// Runs every command, `jobs` at once; the wall time in seconds.
+double runAll(const std::vector<QStringList>& commands, int jobs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::deque<QStringList> waiting(commands.begin(), commands.end());
+    std::vector<std::unique_ptr<QProcess>> running;
+    while (!waiting.empty() || !running.empty()) {
+        while (!waiting.empty() && static_cast<int>(running.size()) < jobs) {
+            auto process = std::make_unique<QProcess>();
+            process->start(ffmpeg, waiting.front());
+            waiting.pop_front();
+            running.push_back(std::move(process));
+        }
+        running.front()->waitForFinished(-1);
+        running.erase(running.begin());
+    }
+    return clock.elapsed() / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const int seconds = argc > 2 ? std::max(10, std::atoi(argv[2])) : 180;
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("f0.mp3"));
+    if (!generate(first, seconds)) {
+        std::fprintf(stderr, "cannot generate the files\n");
+        return 1;
+    }
+    std::vector<std::string> paths{first.toStdString()};
+    for (int i = 1; i < files; ++i) {
+        const QString copy = dir.filePath(QStringLiteral("f%1.mp3").arg(i));
+        QFile::copy(first, copy);
+        paths.push_back(copy.toStdString());
+    }
+    const int jobs = jobsForBatch(0, files, QThread::idealThreadCount(), freeDescriptors());
+    std::printf("%d files of %d s (44.1 kHz stereo MP3), %d at once\n", files, seconds, jobs);
+
+    std::vector<QStringList> bare;
+    for (const auto& path : paths)
+        bare.push_back(
+            {"-v", "error", "-nostdin", "-i", QString::fromStdString(path), "-f", "null", "-"});
+    const double bareWall = runAll(bare, jobs);
+
+    // The column's work, with a timer that measures how late the main thread serves it.
+    long longestWait = 0;
+    QElapsedTimer tick;
+    QTimer lag;
+    lag.setInterval(10);
+    QObject::connect(&lag, &QTimer::timeout, [&] {
+        longestWait = std::max<long>(longestWait, static_cast<long>(tick.restart()) - 10);
+    });
+    int ready = 0;
+    PreviewQueue queue([&ready](const std::string&) { ++ready; });
+    queue.setJobs(jobs);
+    QElapsedTimer clock;
+    clock.start();
+    tick.start();
+    lag.start();
+    queue.add(paths);
+    while (!queue.idle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double previewWall = clock.elapsed() / 1000.0;
+    lag.stop();
+    std::printf("decoding to nothing: %.2f s; the column: %.2f s (ratio %.3f, target at most "
+                "1.3); main thread's longest wait %ld ms (target at most 50)\n",
+                bareWall, previewWall, previewWall / bareWall, longestWait);
+    std::printf("held: %.1f MB for %d files (%.0f KB a file)\n", queue.heldBytes() / 1048576.0,
+                files, queue.heldBytes() / 1024.0 / files);
+
+    // A change of settings: every file planned again from what is held.
+    JobValues settings;
+    settings.mode_ = Mode::all;
+    settings.threshold = "-35";
+    clock.restart();
+    std::size_t texts = 0;
+    for (const auto& path : paths)
+        if (const PreviewResult* result = queue.result(path); result && result->trace)
+            if (const auto plan = planFor(*result->trace, settings))
+                texts += afterText(*plan).size();
+    std::printf("a change of settings planned for %d files in %.3f s (target at most 2 s)\n", files,
+                clock.elapsed() / 1000.0);
+    if (const PreviewResult* one = queue.result(paths.front()); one && one->trace)
+        if (const auto plan = planFor(*one->trace, settings))
+            std::printf("one file: %s, %s\n", afterText(*plan).c_str(),
+                        planDescription(*plan).c_str());
+
+    // A 10-hour file: what its trace holds, fed from silence at 44.1 kHz stereo.
+    LevelTraceBuilder builder(44100, 2, 0);
+    const std::vector<float> block(2 * 44100, 0.001f);
+    for (int s = 0; s < 10 * 3600; ++s)
+        builder.feed(block.data(), 44100);
+    const LevelTrace hours = builder.finish();
+    std::printf("a 10-hour file holds %.1f MB (a level every %lld frames)\n",
+                hours.bytes() / 1048576.0, static_cast<long long>(hours.step));
+    return texts > 0 ? 0 : 1;
+}

@@ -1,0 +1,49 @@
+// Shows the real main window with the given files in its list, the first selected, waits until
+// the "After" column and the waveform are worked out, and saves a picture of the window, for a
+// person to look at: preview_shot <png> <mode 0-6> <file>...
+#include "ui/dialogs.h"
+#include "ui/forms.h"
+#include "ui/list_preview.h"
+#include "ui/velmora_application.h"
+
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    velmora::VelmoraApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: preview_shot <png> <mode 0-6> <file>...\n");
+        return 2;
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    velmora::QtDialogs dialogs;
+    app.setDialogs(&dialogs);
+    velmora::Forms<> forms(dialogs);
+    velmora::Tmain& main = forms.main;
+    QRadioButton* modes[] = {main.radio_begin,  main.radio_end,  main.radio_beginend,
+                             main.radio_all,    main.radio_begin2, main.radio_end2,
+                             main.radio_all2};
+    modes[std::clamp(std::atoi(argv[2]), 0, 6)]->setChecked(true);
+    for (int i = 3; i < argc; ++i)
+        main.add_file_b(argv[i]);
+    main.ListView1->selectionModel()->select(main.ListView1->model()->index(0, 0),
+                                             QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    main.show();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if ((main.preview->queue().idle() && main.preview->upToDate()) || clock.elapsed() > 60000) {
+            main.grab().save(QString::fromLocal8Bit(argv[1]));
+            app.quit();
+        }
+    });
+    poll.start(100);
+    return app.exec();
+}

@@ -1,0 +1,222 @@
+#include "ui/list_preview.h"
+
+#include "batch/job_count.h"
+#include "ui/waveform_strip.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace velmora
+{
+
+namespace
+{
+
+// What a replan may take of the main thread at a time.
+constexpr int sliceMilliseconds = 15;
+// The pause after typing before the whole column follows; the strip follows at once.
+constexpr int pauseMilliseconds = 200;
+
+const QString pendingText = QStringLiteral("\u2026");
+
+bool samePlan(const JobValues& a, const JobValues& b)
+{
+    return a.mode_ == b.mode_ && a.d == b.d && a.k == b.k && a.threshold == b.threshold &&
+           a.beginsec == b.beginsec && a.endsec == b.endsec && a.beginsec2 == b.beginsec2 &&
+           a.endsec2 == b.endsec2;
+}
+
+} // namespace
+
+ListPreview::ListPreview(QTreeWidget& list, const JobSettings& settings, WaveformStrip& strip)
+    : QObject(&list), list_(list), settings_(settings), strip_(strip),
+      queue_(std::make_unique<PreviewQueue>([this](const std::string& path) { ready(path); })),
+      pause_(new QTimer(this)), replan_(new QTimer(this)), planned_(snapshotOf(settings))
+{
+    list_.setColumnCount(column + 1);
+    list_.headerItem()->setText(column, QStringLiteral("After"));
+    list_.headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    // Room for the column in the window's width: the paths give some of theirs.
+    list_.setColumnWidth(0, 500);
+    list_.setColumnWidth(column, 170);
+
+    pause_->setSingleShot(true);
+    pause_->setInterval(pauseMilliseconds);
+    connect(pause_, &QTimer::timeout, this, [this] {
+        const JobValues now = snapshotOf(settings_);
+        if (samePlan(now, planned_))
+            return;
+        planned_ = now;
+        nextRow_ = 0;
+        replan_->start();
+    });
+    replan_->setInterval(0);
+    connect(replan_, &QTimer::timeout, this, [this] { replanSome(); });
+
+    QAbstractItemModel* model = list_.model();
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid())
+                    rowsAdded(first, last);
+            });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid())
+                    rowsLeaving(first, last);
+            });
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        queue_->clear();
+        nextRow_ = 0;
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { showSelected(); });
+    connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { showSelected(); });
+}
+
+ListPreview::~ListPreview() = default;
+
+std::string ListPreview::pathOf(const QTreeWidgetItem& item)
+{
+    return item.data(0, Qt::UserRole).toByteArray().toStdString();
+}
+
+void ListPreview::setRequestedJobs(int requested)
+{
+    requested_ = requested;
+    updateJobs();
+}
+
+void ListPreview::updateJobs()
+{
+    const int rows = std::max(1, list_.topLevelItemCount());
+    queue_->setJobs(jobsForBatch(requested_, rows, QThread::idealThreadCount(), freeDescriptors()));
+}
+
+void ListPreview::settingsChanged()
+{
+    showSelected();
+    pause_->start();
+}
+
+void ListPreview::setPaused(bool paused)
+{
+    queue_->setPaused(paused);
+}
+
+bool ListPreview::upToDate() const
+{
+    return !replan_->isActive() && !pause_->isActive() && samePlan(planned_, snapshotOf(settings_));
+}
+
+void ListPreview::rowsAdded(int first, int last)
+{
+    std::vector<std::string> paths;
+    for (int row = first; row <= last; ++row) {
+        QTreeWidgetItem* item = list_.topLevelItem(row);
+        if (item == nullptr)
+            continue;
+        item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(column, pendingText);
+        paths.push_back(pathOf(*item));
+    }
+    if (nextRow_ > first)
+        nextRow_ += last - first + 1;
+    updateJobs();
+    queue_->add(paths);
+}
+
+void ListPreview::rowsLeaving(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        const QTreeWidgetItem* item = list_.topLevelItem(row);
+        if (item == nullptr)
+            continue;
+        const std::string path = pathOf(*item);
+        // The same file may be listed twice; its work goes with its last row.
+        bool elsewhere = false;
+        for (int other = 0; other < list_.topLevelItemCount() && !elsewhere; ++other)
+            elsewhere =
+                (other < first || other > last) && pathOf(*list_.topLevelItem(other)) == path;
+        if (!elsewhere)
+            queue_->remove(path);
+    }
+    if (nextRow_ > last)
+        nextRow_ -= last - first + 1;
+    else if (nextRow_ > first)
+        nextRow_ = first;
+}
+
+void ListPreview::ready(const std::string& path)
+{
+    for (int row = 0; row < list_.topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = list_.topLevelItem(row);
+        if (pathOf(*item) == path)
+            showRow(*item);
+    }
+    const QList<QTreeWidgetItem*> selected = list_.selectedItems();
+    if (!selected.isEmpty() && pathOf(*selected.front()) == path)
+        showSelected();
+}
+
+void ListPreview::replanSome()
+{
+    QElapsedTimer slice;
+    slice.start();
+    const int rows = list_.topLevelItemCount();
+    while (nextRow_ < rows && slice.elapsed() < sliceMilliseconds)
+        showRow(*list_.topLevelItem(nextRow_++));
+    if (nextRow_ >= rows)
+        replan_->stop();
+}
+
+void ListPreview::showRow(QTreeWidgetItem& item)
+{
+    const std::string path = pathOf(item);
+    const PreviewResult* result = queue_->result(path);
+    if (result == nullptr) {
+        // Not worked out yet, or its trace was let go for memory: it is worked out (again).
+        if (!queue_->pending(path))
+            queue_->add({path});
+        item.setText(column, pendingText);
+        item.setToolTip(column, QString());
+        return;
+    }
+    if (!result->trace) {
+        item.setText(column, QString::fromStdString(result->reason));
+        item.setToolTip(column, QString::fromLocal8Bit(result->detail));
+        return;
+    }
+    const std::optional<Plan> plan = planFor(*result->trace, planned_);
+    item.setText(column, plan ? QString::fromStdString(afterText(*plan)) : QStringLiteral("-"));
+    item.setToolTip(column, plan ? QString::fromStdString(planDescription(*plan))
+                                 : QStringLiteral("The settings are not valid"));
+}
+
+void ListPreview::showSelected()
+{
+    const QList<QTreeWidgetItem*> selected = list_.selectedItems();
+    if (selected.isEmpty()) {
+        strip_.clear();
+        return;
+    }
+    const std::string path = pathOf(*selected.front());
+    const PreviewResult* result = queue_->result(path);
+    if (result == nullptr) {
+        if (!queue_->pending(path))
+            queue_->add({path});
+        queue_->prefer(path);
+        strip_.showMessage(QStringLiteral("Working out the waveform..."));
+        return;
+    }
+    if (!result->trace) {
+        strip_.showMessage(QString::fromStdString(result->reason) + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(result->detail));
+        return;
+    }
+    strip_.showPlan(result->trace, planFor(*result->trace, snapshotOf(settings_)));
+}
+
+} // namespace velmora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "batch/preview_queue.h"
+#include "batch/silence_plan.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace velmora
+{
+
+class JobSettings;
+class WaveformStrip;
+
+// The list's "After" column and the waveform strip: every file of the list is decoded once in the
+// background (PreviewQueue), and whatever the settings are, each row shows what they will make
+// of its file, the selected file's waveform its cuts. A change of the settings is planned again
+// from what is held, a slice at a time, so that the window never waits on it.
+class ListPreview : public QObject
+{
+public:
+    static constexpr int column = 2;
+
+    ListPreview(QTreeWidget& list, const JobSettings& settings, WaveformStrip& strip);
+    ~ListPreview() override;
+
+    // As many decodes at once as the batch would run for `requested`.
+    void setRequestedJobs(int requested);
+    // The settings changed: the column and the strip follow after a short pause.
+    void settingsChanged();
+    // While a batch runs, no decoding competes with it.
+    void setPaused(bool paused);
+
+    PreviewQueue& queue() { return *queue_; }
+    // Whether every row shows its figure for the settings of now.
+    bool upToDate() const;
+
+private:
+    void rowsAdded(int first, int last);
+    void rowsLeaving(int first, int last);
+    void ready(const std::string& path);
+    void replanSome();
+    void showRow(QTreeWidgetItem& item);
+    void showSelected();
+    void updateJobs();
+    static std::string pathOf(const QTreeWidgetItem& item);
+
+    QTreeWidget& list_;
+    const JobSettings& settings_;
+    WaveformStrip& strip_;
+    std::unique_ptr<PreviewQueue> queue_;
+    QTimer* pause_;  // after typing
+    QTimer* replan_; // the slices of a replan
+    int requested_ = 0;
+    int nextRow_ = 0;   // the replan's progress through the list
+    JobValues planned_; // the settings the column shows
+    bool replanning_ = false;
+};
+
+} // namespace velmora
