@@ -5,6 +5,7 @@
 #include "ui/help_page.h"
 #include "ui/p_about.h"
 #include "ui/p_main.h"
+#include "ui/waveform_strip.h"
 #include "ui/velmora_application.h"
 
 #include <gtest/gtest.h>
@@ -169,8 +170,11 @@ TEST_F(MainWindow, StartsWithTheValuesOfItsControls)
     EXPECT_EQ(main.selectedIndex(), -1);
     EXPECT_EQ(main.ListView1->headerItem()->text(0), "Files");
     EXPECT_EQ(main.ListView1->headerItem()->text(1), "Size");
-    EXPECT_EQ(main.ListView1->columnWidth(0), 660);
+    EXPECT_EQ(main.ListView1->headerItem()->text(2), "After");
+    // The paths give room to the length each file will have.
+    EXPECT_EQ(main.ListView1->columnWidth(0), 500);
     EXPECT_EQ(main.ListView1->columnWidth(1), 110);
+    EXPECT_EQ(main.ListView1->columnWidth(2), 170);
     EXPECT_EQ(main.ListView1->toolTip(), "Drag audio files and drop here");
     EXPECT_EQ(main.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(main.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -228,7 +232,10 @@ TEST_F(MainWindow, LaysOutThePanelsAndTheirControls)
     EXPECT_EQ(main.Panel12->height(), 299);
     EXPECT_EQ(main.Panel12->width(), main.centralWidget()->width());
     EXPECT_EQ(main.Panel13->width(), 76);
-    EXPECT_EQ(main.Panel13->geometry().bottom() + 1, main.Panel12->y());
+    // The waveform strip sits between the list and the bottom panel, across the window.
+    EXPECT_EQ(main.Panel13->geometry().bottom() + 1, main.waveform->y());
+    EXPECT_EQ(main.waveform->geometry().bottom() + 1, main.Panel12->y());
+    EXPECT_EQ(main.waveform->width(), main.centralWidget()->width());
     EXPECT_EQ(main.ListView1->geometry().right() + 1, main.Panel13->x());
     EXPECT_EQ(main.GroupBox2->geometry(), QRect(3, 18, 796, 226));
     EXPECT_EQ(main.BitBtn1->geometry(), QRect(325, 251, 155, 42));
@@ -1245,7 +1252,7 @@ TEST_F(MainWindow, EveryFocusableControlIsNamedAndNoTwoAlike)
         EXPECT_FALSE(names.contains(a.name)) << a.name.toStdString();
         names << a.name;
     }
-    EXPECT_EQ(names.size(), 24); // all but the hidden description field, edit1
+    EXPECT_EQ(names.size(), 25); // all but the hidden description field, edit1
 
     // The labels beside the fields name them to a screen reader.
     const std::map<QString, QStringList> expected{
@@ -1291,23 +1298,24 @@ TEST_F(MainWindow, TabEntersTheModesAtTheCheckedButton)
     } cases[] = {
         {"radio_all",
          false,
-         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_all", "cb1",
-          "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
+         {"ListView1", "waveform", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_all",
+          "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
           "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_begin",
          true,
-         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_begin", "ed_2option",
-          "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "ed_5option", "cb2",
-          "ed_threshold", "cb3", "cbk_audioformatconverting", "cb_audioformat"}},
+         {"ListView1", "waveform", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_begin",
+          "ed_2option", "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2",
+          "ed_5option", "cb2", "ed_threshold", "cb3", "cbk_audioformatconverting",
+          "cb_audioformat"}},
         {"radio_end2",
          false,
-         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1", "ed_beginsec",
-          "radio_end2", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
+         {"ListView1", "waveform", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1",
+          "ed_beginsec", "radio_end2", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
           "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_all2",
          false,
-         {"ListView1", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1", "ed_beginsec",
-          "ed_endsec", "radio_all2", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
+         {"ListView1", "waveform", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1",
+          "ed_beginsec", "ed_endsec", "radio_all2", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
           "cbk_audioformatconverting", "cb_audioformat"}},
     };
     showActive();
