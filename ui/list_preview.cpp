@@ -4,10 +4,12 @@
 #include "ui/waveform_strip.h"
 
 #include <QElapsedTimer>
+
 #include <QHeaderView>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace velmora
 {
@@ -19,8 +21,6 @@ namespace
 constexpr int sliceMilliseconds = 15;
 // The pause after typing before the whole column follows; the strip follows at once.
 constexpr int pauseMilliseconds = 200;
-
-const QString pendingText = QStringLiteral("\u2026");
 
 bool samePlan(const JobValues& a, const JobValues& b)
 {
@@ -34,7 +34,8 @@ bool samePlan(const JobValues& a, const JobValues& b)
 ListPreview::ListPreview(QTreeWidget& list, const JobSettings& settings, WaveformStrip& strip)
     : QObject(&list), list_(list), settings_(settings), strip_(strip),
       queue_(std::make_unique<PreviewQueue>([this](const std::string& path) { ready(path); })),
-      pause_(new QTimer(this)), replan_(new QTimer(this)), planned_(snapshotOf(settings))
+      pause_(new QTimer(this)), replan_(new QTimer(this)), addTimer_(new QTimer(this)),
+      selectTimer_(new QTimer(this)), planned_(snapshotOf(settings))
 {
     list_.setColumnCount(column + 1);
     list_.headerItem()->setText(column, QStringLiteral("After"));
@@ -53,6 +54,9 @@ ListPreview::ListPreview(QTreeWidget& list, const JobSettings& settings, Wavefor
         nextRow_ = 0;
         replan_->start();
     });
+    addTimer_->setSingleShot(true);
+    addTimer_->setInterval(0);
+    connect(addTimer_, &QTimer::timeout, this, [this] { queueAdded(); });
     replan_->setInterval(0);
     connect(replan_, &QTimer::timeout, this, [this] { replanSome(); });
 
@@ -68,12 +72,18 @@ ListPreview::ListPreview(QTreeWidget& list, const JobSettings& settings, Wavefor
                     rowsLeaving(first, last);
             });
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        added_.clear();
+        rows_.clear();
         queue_->clear();
         nextRow_ = 0;
     });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { showSelected(); });
-    connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { showSelected(); });
+    // A folder's rows select themselves one by one as they come: the strip follows once.
+    selectTimer_->setSingleShot(true);
+    selectTimer_->setInterval(0);
+    connect(selectTimer_, &QTimer::timeout, this, [this] { showSelected(); });
+    connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, selectTimer_,
+            qOverload<>(&QTimer::start));
 }
 
 ListPreview::~ListPreview() = default;
@@ -113,19 +123,27 @@ bool ListPreview::upToDate() const
 
 void ListPreview::rowsAdded(int first, int last)
 {
-    std::vector<std::string> paths;
+    // Rows come one at a time when a folder is added: they are handed to the queue together
+    // once the window is back in its event loop.
     for (int row = first; row <= last; ++row) {
         QTreeWidgetItem* item = list_.topLevelItem(row);
         if (item == nullptr)
             continue;
         item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-        item->setText(column, pendingText);
-        paths.push_back(pathOf(*item));
+        added_.push_back(pathOf(*item));
+        rows_.emplace(added_.back(), item);
     }
     if (nextRow_ > first)
         nextRow_ += last - first + 1;
+    if (!addTimer_->isActive())
+        addTimer_->start();
+}
+
+void ListPreview::queueAdded()
+{
     updateJobs();
-    queue_->add(paths);
+    queue_->add(added_);
+    added_.clear();
 }
 
 void ListPreview::rowsLeaving(int first, int last)
@@ -136,12 +154,16 @@ void ListPreview::rowsLeaving(int first, int last)
             continue;
         const std::string path = pathOf(*item);
         // The same file may be listed twice; its work goes with its last row.
-        bool elsewhere = false;
-        for (int other = 0; other < list_.topLevelItemCount() && !elsewhere; ++other)
-            elsewhere =
-                (other < first || other > last) && pathOf(*list_.topLevelItem(other)) == path;
-        if (!elsewhere)
+        const auto [from, to] = rows_.equal_range(path);
+        for (auto it = from; it != to; ++it)
+            if (it->second == item) {
+                rows_.erase(it);
+                break;
+            }
+        if (!rows_.contains(path)) {
+            added_.erase(std::remove(added_.begin(), added_.end(), path), added_.end());
             queue_->remove(path);
+        }
     }
     if (nextRow_ > last)
         nextRow_ -= last - first + 1;
@@ -151,11 +173,9 @@ void ListPreview::rowsLeaving(int first, int last)
 
 void ListPreview::ready(const std::string& path)
 {
-    for (int row = 0; row < list_.topLevelItemCount(); ++row) {
-        QTreeWidgetItem* item = list_.topLevelItem(row);
-        if (pathOf(*item) == path)
-            showRow(*item);
-    }
+    const auto [from, to] = rows_.equal_range(path);
+    for (auto it = from; it != to; ++it)
+        showRow(*it->second);
     const QList<QTreeWidgetItem*> selected = list_.selectedItems();
     if (!selected.isEmpty() && pathOf(*selected.front()) == path)
         showSelected();
@@ -180,7 +200,7 @@ void ListPreview::showRow(QTreeWidgetItem& item)
         // Not worked out yet, or its trace was let go for memory: it is worked out (again).
         if (!queue_->pending(path))
             queue_->add({path});
-        item.setText(column, pendingText);
+        item.setText(column, QString()); // empty until worked out
         item.setToolTip(column, QString());
         return;
     }

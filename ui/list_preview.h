@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class QTimer;
 class QTreeWidget;
@@ -43,6 +45,7 @@ public:
 
 private:
     void rowsAdded(int first, int last);
+    void queueAdded();
     void rowsLeaving(int first, int last);
     void ready(const std::string& path);
     void replanSome();
@@ -55,8 +58,12 @@ private:
     const JobSettings& settings_;
     WaveformStrip& strip_;
     std::unique_ptr<PreviewQueue> queue_;
-    QTimer* pause_;  // after typing
-    QTimer* replan_; // the slices of a replan
+    QTimer* pause_;    // after typing
+    QTimer* replan_;   // the slices of a replan
+    QTimer* addTimer_; // hands the rows added since the last turn of the event loop to the queue
+    std::vector<std::string> added_;
+    std::unordered_multimap<std::string, QTreeWidgetItem*> rows_; // the list's rows by path
+    QTimer* selectTimer_; // the strip follows the selection once the event loop turns
     int requested_ = 0;
     int nextRow_ = 0;   // the replan's progress through the list
     JobValues planned_; // the settings the column shows
