@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmora
 {
@@ -132,14 +133,15 @@ LevelTraceBuilder::LevelTraceBuilder(int rate, int channels, std::int64_t expect
     while ((expected_ + trace_.window) / step >= entries)
         step *= 2;
     trace_.step = step;
-    ring_.assign(static_cast<std::size_t>(trace_.window), 0.0);
+    ring_.assign(static_cast<std::size_t>(trace_.window), 0.0f);
     peakBucket_ = std::max<std::int64_t>(1, expected_ / (4 * LevelTrace::peakBuckets));
+    peakLeft_ = peakBucket_;
 }
 
-void LevelTraceBuilder::push(double sum)
+void LevelTraceBuilder::push(float sum)
 {
     // The window's running sum, made exact again once a window to keep rounding from piling up.
-    windowSum_ += sum - ring_[ringAt_];
+    windowSum_ += static_cast<double>(sum) - ring_[ringAt_];
     ring_[ringAt_] = sum;
     if (++ringAt_ == ring_.size()) {
         ringAt_ = 0;
@@ -147,58 +149,119 @@ void LevelTraceBuilder::push(double sum)
         for (const double v : ring_)
             windowSum_ += v;
     }
-    if (frameAt_ % trace_.step == 0) {
+    if (frameAt_ == nextLevel_) {
         trace_.levels.push_back(
             levelCode(std::max(0.0, windowSum_) / static_cast<double>(trace_.window)));
+        nextLevel_ += trace_.step;
         if (trace_.levels.size() >= LevelTrace::maxEntries) {
-            // Twice the step: every other entry stays.
+            // Twice the step: every other entry stays, the next one at a multiple of the new one.
             for (std::size_t i = 0; 2 * i < trace_.levels.size(); ++i)
                 trace_.levels[i] = trace_.levels[2 * i];
             trace_.levels.resize((trace_.levels.size() + 1) / 2);
             trace_.step *= 2;
+            nextLevel_ = static_cast<std::int64_t>(trace_.levels.size()) * trace_.step;
         }
     }
     ++frameAt_;
 }
 
-void LevelTraceBuilder::addPeak(float peak)
+void LevelTraceBuilder::endPeakBucket()
 {
-    const auto bucket = static_cast<std::size_t>(frameAt_ / peakBucket_);
-    if (bucket >= peakFine_.size()) {
-        if (peakFine_.size() >= 8 * static_cast<std::size_t>(LevelTrace::peakBuckets) &&
-            bucket >= peakFine_.size()) {
-            // Twice as wide: pairs become one.
-            for (std::size_t i = 0; 2 * i < peakFine_.size(); ++i)
-                peakFine_[i] = std::max(peakFine_[2 * i],
-                                        2 * i + 1 < peakFine_.size() ? peakFine_[2 * i + 1] : 0.f);
-            peakFine_.resize((peakFine_.size() + 1) / 2);
-            peakBucket_ *= 2;
-            addPeak(peak);
-            return;
-        }
-        peakFine_.resize(bucket + 1, 0.f);
+    peakFine_.push_back(peakNow_);
+    peakNow_ = 0;
+    if (peakFine_.size() >= 8 * static_cast<std::size_t>(LevelTrace::peakBuckets)) {
+        // Twice as wide: pairs become one (an even count, so the next bucket starts aligned).
+        for (std::size_t i = 0; 2 * i < peakFine_.size(); ++i)
+            peakFine_[i] = std::max(peakFine_[2 * i], peakFine_[2 * i + 1]);
+        peakFine_.resize(peakFine_.size() / 2);
+        peakBucket_ *= 2;
     }
-    peakFine_[bucket] = std::max(peakFine_[bucket], peak);
+    peakLeft_ = peakBucket_;
 }
 
 void LevelTraceBuilder::feed(const float* samples, std::size_t frames)
 {
+    // In passes over the whole piece, each simple enough for the compiler to vectorise: the
+    // frames' sums and peaks, the peak buckets, the runs of zeros, then the window.
     const auto channels = static_cast<std::size_t>(trace_.channels);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const float* frame = samples + i * channels;
-        double sum = 0;
-        float peak = 0;
-        for (std::size_t c = 0; c < channels; ++c) {
-            const float a = std::fabs(frame[c]);
-            sum += a;
-            peak = std::max(peak, a);
+    sums_.resize(frames);
+    peaks_.resize(frames);
+    float* sum = sums_.data();
+    float* peak = peaks_.data();
+    if (channels == 1) {
+        for (std::size_t i = 0; i < frames; ++i)
+            sum[i] = peak[i] = std::fabs(samples[i]);
+    } else if (channels == 2) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            const float l = std::fabs(samples[2 * i]), r = std::fabs(samples[2 * i + 1]);
+            sum[i] = l + r;
+            peak[i] = std::max(l, r);
         }
-        addPeak(peak);
-        if (sum != 0) {
-            closeZeroRun();
-            zeroFrom_ = frameAt_ + 1;
+    } else {
+        for (std::size_t i = 0; i < frames; ++i) {
+            const float* frame = samples + i * channels;
+            float s = 0, m = 0;
+            for (std::size_t c = 0; c < channels; ++c) {
+                const float a = std::fabs(frame[c]);
+                s += a;
+                m = std::max(m, a);
+            }
+            sum[i] = s;
+            peak[i] = m;
         }
-        push(sum);
+    }
+
+    for (std::size_t i = 0; i < frames;) {
+        const std::size_t take = std::min(frames - i, static_cast<std::size_t>(peakLeft_));
+        float m = peakNow_;
+        for (std::size_t j = i; j < i + take; ++j)
+            m = std::max(m, peak[j]);
+        peakNow_ = m;
+        peakLeft_ -= static_cast<std::int64_t>(take);
+        i += take;
+        if (peakLeft_ == 0)
+            endPeakBucket();
+    }
+
+    for (std::size_t i = 0; i < frames; ++i)
+        if (sum[i] != 0) {
+            const auto at = frameAt_ + static_cast<std::int64_t>(i);
+            if (at - zeroFrom_ >= LevelTrace::minZeroRun &&
+                trace_.zeroRuns.size() < LevelTrace::maxZeroRuns)
+                trace_.zeroRuns.push_back({zeroFrom_, at});
+            zeroFrom_ = at + 1;
+        }
+
+    // The window, in stretches that end where an entry is due or the ring wraps.
+    for (std::size_t i = 0; i < frames;) {
+        const auto due = static_cast<std::size_t>(nextLevel_ - frameAt_);
+        const std::size_t stretch = std::min({frames - i, due, ring_.size() - ringAt_});
+        if (stretch == 0) {
+            push(sum[i++]);
+            continue;
+        }
+        // What enters the window less what leaves it, in four sums that need not wait on
+        // each other.
+        float* ring = ring_.data() + ringAt_;
+        const float* in = sum + i;
+        double change[4] = {0, 0, 0, 0};
+        std::size_t j = 0;
+        for (; j + 4 <= stretch; j += 4)
+            for (std::size_t k = 0; k < 4; ++k)
+                change[k] += static_cast<double>(in[j + k]) - ring[j + k];
+        for (; j < stretch; ++j)
+            change[0] += static_cast<double>(in[j]) - ring[j];
+        windowSum_ += (change[0] + change[1]) + (change[2] + change[3]);
+        std::memcpy(ring, in, stretch * sizeof(float));
+        ringAt_ += stretch;
+        frameAt_ += static_cast<std::int64_t>(stretch);
+        i += stretch;
+        if (ringAt_ == ring_.size()) {
+            ringAt_ = 0;
+            windowSum_ = 0;
+            for (const float v : ring_)
+                windowSum_ += v;
+        }
     }
     trace_.frames = frameAt_;
 }
@@ -219,6 +282,9 @@ LevelTrace LevelTraceBuilder::finish()
     for (std::int64_t i = 0; i < trace_.window; ++i)
         push(0);
     frameAt_ = trace_.frames;
+
+    if (peakLeft_ != peakBucket_)
+        peakFine_.push_back(peakNow_); // the last bucket, partly filled
 
     // The fine buckets, gathered into the drawn ones.
     const auto buckets = static_cast<std::size_t>(LevelTrace::peakBuckets);

@@ -79,19 +79,23 @@ public:
     LevelTrace finish();
 
 private:
-    void push(double sum);
-    void addPeak(float peak);
+    void push(float sum);
+    void endPeakBucket();
     void closeZeroRun();
 
     LevelTrace trace_;
-    std::vector<double> ring_; // per-frame sums of |sample| over the last window frames
+    std::vector<float> ring_; // per-frame sums of |sample| over the last window frames
     std::size_t ringAt_ = 0;
     double windowSum_ = 0;
     std::int64_t frameAt_ = 0;
     std::int64_t expected_;
-    std::vector<float> peakFine_; // peaks per fine bucket until the length is known
-    std::int64_t peakBucket_ = 1;
-    std::int64_t zeroFrom_ = 0; // where the current run of zero frames began
+    std::vector<float> peakFine_;     // peaks per fine bucket until the length is known
+    std::vector<float> sums_, peaks_; // the piece being fed, frame by frame
+    std::int64_t peakBucket_ = 1;     // frames of a fine bucket
+    std::int64_t peakLeft_ = 1;       // frames still to come in the current one
+    float peakNow_ = 0;               // its peak so far
+    std::int64_t nextLevel_ = 0;      // the frame of the next entry of levels
+    std::int64_t zeroFrom_ = 0;       // where the current run of zero frames began
 };
 
 } // namespace velmora
