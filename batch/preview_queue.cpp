@@ -5,8 +5,18 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace velmora
 {
+
+namespace
+{
+
+constexpr int backgroundNiceness = 10;
+
+} // namespace
 
 PreviewQueue::PreviewQueue(Ready ready) : ready_(std::move(ready)) {}
 
@@ -30,9 +40,9 @@ void PreviewQueue::setJobs(int jobs)
 
 bool PreviewQueue::pending(const std::string& path) const
 {
-    return queued_.contains(path) ||
-           std::any_of(jobs_.begin(), jobs_.end(),
-                       [&](const auto& job) { return job->path == path && !job->dropped; });
+    return queued_.contains(path) || std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& job) {
+               return job->path == path && !job->dropped;
+           });
 }
 
 void PreviewQueue::add(const std::vector<std::string>& paths)
@@ -119,6 +129,9 @@ void PreviewQueue::startMore()
         queued_.erase(job->path);
         Job* raw = job.get();
         raw->thread.reset(QThread::create([raw] {
+            // Background work: the thread and the encoder it starts (which inherits the niceness)
+            // give way to the window and to a batch. On Linux the niceness is the thread's own.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), backgroundNiceness);
             {
                 const std::lock_guard lock(raw->mutex);
                 raw->dispatcher = QThread::currentThread()->eventDispatcher();

@@ -1,11 +1,19 @@
-// The preview's figures: the "After" column for a list of three-minute MP3s against ffmpeg
-// decoding the same files to nothing at the same number at once; a change of settings planned
-// again for every file; the longest the main thread waited meanwhile; the memory held.
+// The preview's figures, through the real main window (headless): the "After" column for a list of
+// three-minute MP3s against ffmpeg decoding the same files to nothing at the same number at once;
+// a change of the threshold field until every row shows its new figure; the longest the main
+// thread kept a 10 ms timer waiting meanwhile; the memory held.
 //   bench_preview [files, 100] [seconds, 180]
 #include "batch/job_count.h"
 #include "batch/level_trace.h"
 #include "batch/preview_queue.h"
 #include "batch/silence_plan.h"
+#include "ui/dialogs.h"
+#include "ui/forms.h"
+#include "ui/list_preview.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTreeWidget>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,6 +69,7 @@ double runAll(const std::vector<QStringList>& commands, int jobs)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const int seconds = argc > 2 ? std::max(10, std::atoi(argv[2])) : 180;
     QTemporaryDir dir;
@@ -84,7 +93,12 @@ int main(int argc, char** argv)
             {"-v", "error", "-nostdin", "-i", QString::fromStdString(path), "-f", "null", "-"});
     const double bareWall = runAll(bare, jobs);
 
-    // The column's work, with a timer that measures how late the main thread serves it.
+    // The column's work in the window, with a timer that measures how late the main thread
+    // serves it.
+    QtDialogs dialogs;
+    Forms<> forms(dialogs);
+    Tmain& main = forms.main;
+    main.setJobs(0);
     long longestWait = 0;
     QElapsedTimer tick;
     QTimer lag;
@@ -92,40 +106,48 @@ int main(int argc, char** argv)
     QObject::connect(&lag, &QTimer::timeout, [&] {
         longestWait = std::max<long>(longestWait, static_cast<long>(tick.restart()) - 10);
     });
-    int ready = 0;
-    PreviewQueue queue([&ready](const std::string&) { ++ready; });
-    queue.setJobs(jobs);
+    auto settled = [&main] { return main.preview->queue().idle() && main.preview->upToDate(); };
     QElapsedTimer clock;
     clock.start();
     tick.start();
     lag.start();
-    queue.add(paths);
-    while (!queue.idle())
+    for (const auto& path : paths)
+        main.add_file_b(path);
+    do
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (!settled() || main.ListView1->topLevelItem(files - 1)->text(2).isEmpty());
     const double previewWall = clock.elapsed() / 1000.0;
-    lag.stop();
+    const long columnWait = longestWait;
     std::printf("decoding to nothing: %.2f s; the column: %.2f s (ratio %.3f, target at most "
                 "1.3); main thread's longest wait %ld ms (target at most 50)\n",
-                bareWall, previewWall, previewWall / bareWall, longestWait);
-    std::printf("held: %.1f MB for %d files (%.0f KB a file)\n", queue.heldBytes() / 1048576.0,
-                files, queue.heldBytes() / 1024.0 / files);
+                bareWall, previewWall, previewWall / bareWall, columnWait);
+    std::printf("held: %.1f MB for %d files (%.0f KB a file)\n",
+                main.preview->queue().heldBytes() / 1048576.0, files,
+                main.preview->queue().heldBytes() / 1024.0 / files);
 
-    // A change of settings: every file planned again from what is held.
+    // A change of the threshold: every row planned again from what is held.
+    const QString before = main.ListView1->topLevelItem(0)->text(2);
+    longestWait = 0;
+    clock.restart();
+    main.cb3->click();
+    main.ed_thresholdField->setText(QStringLiteral("-35"));
+    do
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (!settled());
+    std::printf("a change of the threshold shown for %d files after %.3f s, of which 0.2 s is "
+                "the pause after typing (target at most 2 s); longest wait %ld ms\n",
+                files, clock.elapsed() / 1000.0, longestWait);
+    lag.stop();
+    std::printf("first row: %s at -40 dB, %s at -35 dB\n", before.toUtf8().constData(),
+                main.ListView1->topLevelItem(0)->text(2).toUtf8().constData());
     JobValues settings;
     settings.mode_ = Mode::all;
-    settings.threshold = "-35";
-    clock.restart();
     std::size_t texts = 0;
-    for (const auto& path : paths)
-        if (const PreviewResult* result = queue.result(path); result && result->trace)
-            if (const auto plan = planFor(*result->trace, settings))
-                texts += afterText(*plan).size();
-    std::printf("a change of settings planned for %d files in %.3f s (target at most 2 s)\n", files,
-                clock.elapsed() / 1000.0);
-    if (const PreviewResult* one = queue.result(paths.front()); one && one->trace)
-        if (const auto plan = planFor(*one->trace, settings))
-            std::printf("one file: %s, %s\n", afterText(*plan).c_str(),
-                        planDescription(*plan).c_str());
+    if (const PreviewResult* one = main.preview->queue().result(paths.front()); one && one->trace)
+        if (const auto plan = planFor(*one->trace, settings)) {
+            texts = afterText(*plan).size();
+            std::printf("one file: %s\n", planDescription(*plan).c_str());
+        }
 
     // A 10-hour file: what its trace holds, fed from silence at 44.1 kHz stereo.
     LevelTraceBuilder builder(44100, 2, 0);
