@@ -106,8 +106,19 @@ void PreviewQueue::setPaused(bool paused)
                 waiting_.push_front((*it)->path);
                 queued_.insert((*it)->path);
             }
+        // Stopped, they end at once; waited for, none competes with what comes next. Their
+        // threads are let go when their ends are handled.
+        for (auto& job : jobs_)
+            job->thread->wait();
     }
     startMore();
+}
+
+int PreviewQueue::running() const
+{
+    return static_cast<int>(std::count_if(jobs_.begin(), jobs_.end(), [](const auto& job) {
+        return job->thread && !job->thread->isFinished();
+    }));
 }
 
 const PreviewResult* PreviewQueue::result(const std::string& path)

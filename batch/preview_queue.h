@@ -54,7 +54,8 @@ public:
     const PreviewResult* result(const std::string& path);
     bool pending(const std::string& path) const;
     std::size_t heldBytes() const { return held_; }
-    int running() const { return static_cast<int>(jobs_.size()); }
+    // Decodes whose threads have not ended.
+    int running() const;
     bool idle() const { return jobs_.empty() && waiting_.empty(); }
 
 private:

@@ -113,7 +113,19 @@ void ListPreview::settingsChanged()
 
 void ListPreview::setPaused(bool paused)
 {
-    queue_->setPaused(paused);
+    paused_ = paused;
+    queue_->setPaused(paused_ || !enabled_);
+}
+
+void ListPreview::setEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    if (!enabled_) {
+        added_.clear();
+        queue_->clear();
+    }
+    queue_->setPaused(paused_ || !enabled_);
+    showSelected();
 }
 
 bool ListPreview::upToDate() const
@@ -141,6 +153,10 @@ void ListPreview::rowsAdded(int first, int last)
 
 void ListPreview::queueAdded()
 {
+    if (!enabled_) {
+        added_.clear();
+        return;
+    }
     updateJobs();
     queue_->add(added_);
     added_.clear();
@@ -198,7 +214,7 @@ void ListPreview::showRow(QTreeWidgetItem& item)
     const PreviewResult* result = queue_->result(path);
     if (result == nullptr) {
         // Not worked out yet, or its trace was let go for memory: it is worked out (again).
-        if (!queue_->pending(path))
+        if (enabled_ && !queue_->pending(path))
             queue_->add({path});
         item.setText(column, QString()); // empty until worked out
         item.setToolTip(column, QString());
@@ -218,7 +234,7 @@ void ListPreview::showRow(QTreeWidgetItem& item)
 void ListPreview::showSelected()
 {
     const QList<QTreeWidgetItem*> selected = list_.selectedItems();
-    if (selected.isEmpty()) {
+    if (selected.isEmpty() || !enabled_) {
         strip_.clear();
         return;
     }

@@ -38,6 +38,9 @@ public:
     void settingsChanged();
     // While a batch runs, no decoding competes with it.
     void setPaused(bool paused);
+    // Off, nothing is decoded (the queue is emptied and stays paused) and the strip stays empty:
+    // for a window whose encoder runs are counted by someone else.
+    void setEnabled(bool enabled);
 
     PreviewQueue& queue() { return *queue_; }
     // Whether every row shows its figure for the settings of now.
@@ -67,7 +70,8 @@ private:
     int requested_ = 0;
     int nextRow_ = 0;   // the replan's progress through the list
     JobValues planned_; // the settings the column shows
-    bool replanning_ = false;
+    bool enabled_ = true;
+    bool paused_ = false;
 };
 
 } // namespace velmora

@@ -84,6 +84,9 @@ void Tmain::setJobs(int requested)
 
 Tmain::~Tmain()
 {
+    // Before the list goes: the decoding stops, and the list's last signals reach no one.
+    delete preview;
+    preview = nullptr;
     qApp->removeEventFilter(this);
 }
 

@@ -3,6 +3,7 @@
 #include "batch/p_progress.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
+#include "ui/list_preview.h"
 #include "ui/velmora_application.h"
 
 #include <QProgressBar>
@@ -33,6 +34,9 @@ template <typename Main = Tmain> struct Windows {
     Windows()
     {
         qobject_cast<VelmoraApplication*>(qApp)->setDialogs(&dialogs);
+        // The batch's tests count the encoder's runs and children: the preview's own decoding
+        // (tested on its own) stays out of them.
+        main.preview->setEnabled(false);
         // Every progress line moves the gauge; note which file it belonged to.
         QObject::connect(progress.Gauge1, &QProgressBar::valueChanged, [this] {
             if (progress.isVisible() &&
