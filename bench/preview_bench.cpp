@@ -5,11 +5,13 @@
 //   bench_preview [files, 100] [seconds, 180]
 #include "batch/job_count.h"
 #include "batch/level_trace.h"
+#include "batch/preview_decode.h"
 #include "batch/preview_queue.h"
 #include "batch/silence_plan.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/list_preview.h"
+#include "ui/waveform_strip.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -148,6 +150,31 @@ int main(int argc, char** argv)
             texts = afterText(*plan).size();
             std::printf("one file: %s\n", planDescription(*plan).c_str());
         }
+
+    // A 10-minute file: its first picture (the decoding) and a redraw for a change of a field
+    // (the plan and the strip's painting), as the person waits for them.
+    const QString tenMinutes = dir.filePath(QStringLiteral("ten.mp3"));
+    if (generate(tenMinutes, 600)) {
+        clock.restart();
+        const PreviewResult ten = decodePreview(tenMinutes.toStdString(), {});
+        const double firstPicture = clock.elapsed() / 1000.0;
+        if (ten.trace) {
+            WaveformStrip strip;
+            strip.resize(860, 100);
+            double longest = 0;
+            for (const char* threshold : {"-40", "-35", "-30", "-45", "-50"}) {
+                settings.threshold = threshold;
+                QElapsedTimer redraw;
+                redraw.start();
+                strip.showPlan(ten.trace, planFor(*ten.trace, settings));
+                strip.grab(); // paints it
+                longest = std::max(longest, redraw.nsecsElapsed() / 1e6);
+            }
+            std::printf("a 10-minute MP3: first picture after %.2f s (target at most 1 s); a "
+                        "change of a field redrawn in at most %.1f ms (target at most 100 ms)\n",
+                        firstPicture, longest);
+        }
+    }
 
     // A 10-hour file: what its trace holds, fed from silence at 44.1 kHz stereo.
     LevelTraceBuilder builder(44100, 2, 0);
