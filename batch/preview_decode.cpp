@@ -7,6 +7,7 @@
 #include "encoder/runclient.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <charconv>
@@ -107,8 +108,20 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
             return;
         }
     };
+    // The encoder writes a block at a time; woken for each, the thread would spend more on
+    // waking than on the samples. After each drain it looks away for a millisecond, in which the
+    // pipe (1 MB) gathers a few hundred kilobytes.
     QSocketNotifier notifier(pipe, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] { drain(8u << 20); });
+    QTimer resume;
+    resume.setSingleShot(true);
+    resume.setTimerType(Qt::PreciseTimer);
+    resume.setInterval(1);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        drain(8u << 20);
+        notifier.setEnabled(false);
+        resume.start();
+    });
+    QObject::connect(&resume, &QTimer::timeout, [&] { notifier.setEnabled(true); });
 
     OutputTail tail;
     std::string head; // the start of the output, where the first block is reported

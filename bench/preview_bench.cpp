@@ -102,6 +102,8 @@ int main(int argc, char** argv)
     Tmain& main = forms.main;
     main.setJobs(0);
     long longestWait = 0;
+    // processEvents(flags, ms) does not wait for events; the one-argument form does, and this
+    // timer (which also measures the lag) wakes it.
     QElapsedTimer tick;
     QTimer lag;
     lag.setInterval(10);
@@ -116,7 +118,7 @@ int main(int argc, char** argv)
     for (const auto& path : paths)
         main.add_file_b(path);
     do
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     while (!settled() || main.ListView1->topLevelItem(files - 1)->text(2).isEmpty());
     const double previewWall = clock.elapsed() / 1000.0;
     const long columnWait = longestWait;
@@ -134,7 +136,7 @@ int main(int argc, char** argv)
     main.cb3->click();
     main.ed_thresholdField->setText(QStringLiteral("-35"));
     do
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     while (!settled());
     std::printf("a change of the threshold shown for %d files after %.3f s, of which 0.2 s is "
                 "the pause after typing (target at most 2 s); longest wait %ld ms\n",

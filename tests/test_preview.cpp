@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -218,8 +219,10 @@ void waitUntil(const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer wake; // processEvents waits for events; this one comes every 50 ms
+    wake.start(50);
     while (!done() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 TEST(PreviewQueue, worksOutEveryFileKeepsWithinItsBudgetAndStopsWhatIsRemoved)
