@@ -25,20 +25,18 @@ namespace velmora
 namespace
 {
 
-// The encoder takes durations of these options up to INT32_MAX microseconds.
-constexpr std::int64_t longestDuration = 2147483647;
 // silenceremove's default detection window.
 constexpr std::int64_t windowMicroseconds = 20000;
 
 } // namespace
 
-std::optional<std::int64_t> durationMicroseconds(std::string_view text)
+std::optional<std::int64_t> durationMicroseconds(std::string_view text, std::int64_t longest)
 {
     std::size_t i = 0;
     std::int64_t seconds = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
         seconds = seconds * 10 + (text[i] - '0');
-        if (seconds > longestDuration)
+        if (seconds > longest)
             return std::nullopt;
         ++i;
     }
@@ -54,12 +52,9 @@ std::optional<std::int64_t> durationMicroseconds(std::string_view text)
             ++i;
         }
     }
-    if (i != text.size())
+    if (i != text.size() || seconds > (longest - micro) / 1000000)
         return std::nullopt;
-    const std::int64_t total = seconds * 1000000 + micro;
-    if (total > longestDuration)
-        return std::nullopt;
-    return total;
+    return seconds * 1000000 + micro;
 }
 
 std::int64_t samplesAt(std::int64_t microseconds, int rate)
@@ -304,20 +299,10 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
     bool readFailed = false;
     // At most `limit` bytes a time, so that the run's passes (and Cancel) keep coming.
     auto drain = [&](std::size_t limit) {
-        std::size_t taken = 0;
-        while (taken < limit) {
-            const ssize_t n = ::read(pipe, buffer.data(), buffer.size());
-            if (n > 0) {
-                stream.append(buffer.data(), static_cast<std::size_t>(n));
-                taken += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                readFailed = true;
-            return;
-        }
+        if (!drainPipe(pipe, buffer, limit, [&stream](const char* data, std::size_t size) {
+                stream.append(data, size);
+            }))
+            readFailed = true;
     };
     QSocketNotifier notifier(pipe, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] { drain(8u << 20); });

@@ -25,10 +25,14 @@ namespace velmora
 
 class FileProgress;
 
-// A duration text as the encoder reads it for silenceremove ("0.01", "2.", "00.5"), in
-// microseconds: digits, optionally "." and digits, of which only the first six count. Nothing for
-// any other text or a value beyond the encoder's range for these options.
-std::optional<std::int64_t> durationMicroseconds(std::string_view text);
+// The encoder takes durations of silenceremove's options up to INT32_MAX microseconds.
+inline constexpr std::int64_t longestDuration = 2147483647;
+
+// A duration text as the encoder reads it ("0.01", "2.", "00.5"), in microseconds: digits,
+// optionally "." and digits, of which only the first six count. Nothing for any other text or a
+// value beyond `longest` (by default the encoder's range for silenceremove's options).
+std::optional<std::int64_t> durationMicroseconds(std::string_view text,
+                                                 std::int64_t longest = longestDuration);
 
 // Microseconds as a count of samples at `rate`, rounded to nearest as the encoder does.
 std::int64_t samplesAt(std::int64_t microseconds, int rate);

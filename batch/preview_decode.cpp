@@ -93,20 +93,10 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
     std::vector<char> buffer(1 << 20);
     bool readFailed = false;
     auto drain = [&](std::size_t limit) {
-        std::size_t taken = 0;
-        while (taken < limit) {
-            const ssize_t n = ::read(pipe, buffer.data(), buffer.size());
-            if (n > 0) {
-                reader.append(buffer.data(), static_cast<std::size_t>(n));
-                taken += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                readFailed = true;
-            return;
-        }
+        if (!drainPipe(pipe, buffer, limit, [&reader](const char* data, std::size_t size) {
+                reader.append(data, size);
+            }))
+            readFailed = true;
     };
     // The encoder writes a block at a time; woken for each, the thread would spend more on
     // waking than on the samples. After each drain it looks away for a millisecond, in which the

@@ -148,35 +148,11 @@ std::vector<Span> streamHead(const std::vector<Span>& pieces, std::int64_t count
     return out;
 }
 
-// The decimal digits of a duration option as the encoder's parser reads "S[.fraction]": the
-// fraction counts to microseconds.
+// A duration option as the encoder's parser reads "S[.fraction]", up to a length beyond any file
+// and far within the encoder's range.
 std::optional<std::int64_t> padMicroseconds(std::string_view text)
 {
-    // Longer than any file, and far within the encoder's range.
-    constexpr std::int64_t longest = std::int64_t{1} << 50;
-    std::size_t i = 0;
-    std::int64_t seconds = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        seconds = seconds * 10 + (text[i] - '0');
-        if (seconds > longest / 1000000)
-            return std::nullopt;
-        ++i;
-    }
-    if (i == 0)
-        return std::nullopt;
-    std::int64_t micro = 0;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        std::int64_t unit = 100000;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            micro += unit * (text[i] - '0');
-            unit /= 10;
-            ++i;
-        }
-    }
-    if (i != text.size())
-        return std::nullopt;
-    return seconds * 1000000 + micro;
+    return durationMicroseconds(text, std::int64_t{1} << 50);
 }
 
 std::int64_t centiseconds(double seconds)

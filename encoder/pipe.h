@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace velmora
 {
@@ -52,5 +55,26 @@ struct Pipe {
         return true;
     }
 };
+
+// Reads what a non-blocking pipe holds, at most `limit` bytes (so that a caller's loop keeps
+// coming round), through `buffer`, handing each piece to `take(data, size)`. False when reading
+// fails; an empty pipe is no failure.
+template <typename Take>
+bool drainPipe(int fd, std::vector<char>& buffer, std::size_t limit, Take&& take)
+{
+    std::size_t taken = 0;
+    while (taken < limit) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            take(buffer.data(), static_cast<std::size_t>(n));
+            taken += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return !(n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    return true;
+}
 
 } // namespace velmora
