@@ -1,7 +1,7 @@
 #include "batch/silence_plan.h"
 
 #include "batch/conversion_command.h"
-#include "batch/end_trim.h"
+#include "batch/end_scan.h"
 #include "batch/silence_threshold.h"
 #include "batch/text.h"
 #include "batch/trim_everywhere.h"
