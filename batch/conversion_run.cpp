@@ -92,13 +92,15 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
     ConversionWatch watch(report, total, progressed, gaugeSeconds);
     RunHooks hooks;
     watch.attach(hooks);
-    hooks.end = [](RunState& state) {
+    hooks.end = [&watch](RunState& state) {
         // An encoder killed from outside may have reported progress before its output was
         // complete.
         if (!state.normalExit || state.exitCode != 0) {
             state.code = "Conversion failed";
             state.result = false;
+            return;
         }
+        watch.showFinal();
     };
 
     hooks.inheritedDescriptor = decoded.read.release(); // the run closes our copy

@@ -51,4 +51,13 @@ void ConversionWatch::attach(RunHooks& hooks)
     };
 }
 
+void ConversionWatch::showFinal()
+{
+    if (!progressed_ || stopped_)
+        return;
+    const Clock clock = splitClock(lastClockTextOf(tail_.text()));
+    if (const auto position = clockSeconds(clock))
+        report_.progress(gaugeSeconds_(*position), total_, progressLabel(clock));
+}
+
 } // namespace velmora

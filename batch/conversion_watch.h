@@ -26,6 +26,10 @@ public:
 
     // Fills the run's start, stop and chunk hooks; the watch must outlive the run.
     void attach(RunHooks& hooks);
+    // Once the encoder has ended well: its last record is shown. A chunk shows its oldest record,
+    // so a chunk read late, at the end of a short file, would leave the gauge short of the end.
+    // Nothing is shown for a run that never reported progress.
+    void showFinal();
 
     bool stopped() const { return stopped_; }
     const OutputTail& tail() const { return tail_; }

@@ -84,6 +84,17 @@ std::string clockTextOf(std::string_view chunk)
     return std::string(chunk.substr(time + 5, bitrate - time - 6));
 }
 
+std::string lastClockTextOf(std::string_view text)
+{
+    for (auto time = text.rfind("time="); time != std::string_view::npos;
+         time = time == 0 ? std::string_view::npos : text.rfind("time=", time - 1)) {
+        const auto bitrate = text.find("bitrate=", time);
+        if (bitrate != std::string_view::npos && bitrate >= time + 6)
+            return std::string(text.substr(time + 5, bitrate - time - 6));
+    }
+    return {};
+}
+
 int gaugePosition(long double position, double total, int fileindex, int rows, int maximum)
 {
     const FilePosition file{position, total};

@@ -39,6 +39,10 @@ std::string lineAcross(std::string_view previous, std::string_view chunk);
 // empty when "bitrate=" is missing or comes too early.
 std::string clockTextOf(std::string_view chunk);
 
+// The clock of the last whole record in `text` (a "time=" with its "bitrate=" after it), for the
+// state an encoder ended in; empty when there is none.
+std::string lastClockTextOf(std::string_view text);
+
 // The gauge position for a file at `position` seconds of `total`: the file's own share, rounded,
 // spread over `rows` files after the share of the `fileindex` files before it, rounded again
 // (half to even, in extended precision) and kept within 0..maximum. A total of zero or less

@@ -79,6 +79,21 @@ TEST(ProgressLine, ClockTextIsCutBetweenTimeAndTheCharacterBeforeBitrate)
         EXPECT_EQ(clockTextOf(chunk), clock) << chunk;
 }
 
+TEST(ProgressLine, TheLastWholeRecordOfAnEncodersOutput)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"size= 1kB time=00:00:01.00 bitrate= 1k\rsize= 2kB time=00:00:02.00 bitrate= 2k\n",
+         "00:00:02.00"},
+        // A last record cut short: the one before it.
+        {"size= 1kB time=00:00:01.00 bitrate= 1k\rsize= 2kB time=00:00:0", "00:00:01.00"},
+        {"time=00:00:03.00 bitrate=1\nsize= time=00:00:04.00\n", "00:00:03.00"},
+        {"Output #0, wav\n", ""},
+        {"time=", ""},
+    };
+    for (const auto& [text, clock] : cases)
+        EXPECT_EQ(lastClockTextOf(text), clock) << text;
+}
+
 TEST(ProgressLine, ProgressOnlyWithSizeAndTimeInOneChunk)
 {
     EXPECT_TRUE(isProgressChunk("size= 1kB time=00:00:01.00 bitrate=1"));

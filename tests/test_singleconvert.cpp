@@ -49,8 +49,9 @@ const std::vector<RunCase> runCases = {
     {"progress", "output x\nerr " + line1 + "\n", true, "keep", 31, "Process 00:00:50.00 ......"},
     {"last progress line wins", "output x\nerr " + line1 + "\ndrain\nerr " + line2 + "\n", true,
      "keep", 50, "Process 00:03:20.00 ......"},
-    {"oldest line of one chunk", "output x\nerr " + line1 + line2 + "\n", true, "keep", 31,
-     "Process 00:00:50.00 ......"},
+    // A chunk shows its oldest record; once the encoder has ended well, its last.
+    {"last line of one chunk at the end", "output x\nerr " + line1 + line2 + "\n", true, "keep", 50,
+     "Process 00:03:20.00 ......"},
     {"progress without an output file", "err " + line1 + "\n", false, "Conversion failed", 31,
      "Process 00:00:50.00 ......"},
     {"no progress", "err Output #0, wav\\n\n", false, "keep", 7, untouched},
