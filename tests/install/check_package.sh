@@ -44,6 +44,7 @@ has() { grep -qxF -- "$1" <<<"$names"; }
 for path in "./usr/bin/velmora" \
     "./usr/$windir/servicemirk927/client.exe -> /usr/bin/ffmpeg" \
     "./usr/share/velmora/help/index.html" \
+    "./usr/share/velmora/help/preview-waveform.png" \
     "./usr/share/applications/velmora.desktop" \
     "./usr/share/icons/hicolor/scalable/apps/velmora.svg" \
     ./usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/velmora.png; do
