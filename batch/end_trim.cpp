@@ -5,19 +5,13 @@
 #include "batch/encoder_error.h"
 #include "batch/file_progress.h"
 #include "batch/progress_line.h"
+#include "batch/sample_pipe.h"
 #include "batch/silence_threshold.h"
 #include "encoder/clientpath.h"
-#include "encoder/pipe.h"
 #include "encoder/runclient.h"
 
-#include <QSocketNotifier>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace velmora
 {
@@ -106,31 +100,15 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
                          "singleconvert_4"};
 
     // The samples come through a pipe of their own, inherited by the encoder as "pipe:N"; the
-    // encoder's own output stays on the captured run's channel. Nothing of it is on disk.
-    Pipe samples;
+    // encoder's own output stays on the captured run's channel.
+    WavFloatStream stream(settings.ed_2option(), settings.ed_5option(),
+                          thresholdLevel(settings.ed_threshold()).value_or(0.01));
+    SamplePipe samples(
+        [&stream](const char* data, std::size_t size) { stream.append(data, size); });
     if (!samples.open()) {
         reason = codes.pipe;
         return std::nullopt;
     }
-    const int pipe = samples.read.get();
-    ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
-#ifdef F_SETPIPE_SZ
-    ::fcntl(pipe, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; the default size works too
-#endif
-
-    WavFloatStream stream(settings.ed_2option(), settings.ed_5option(),
-                          thresholdLevel(settings.ed_threshold()).value_or(0.01));
-    std::vector<char> buffer(1 << 20);
-    bool readFailed = false;
-    // At most `limit` bytes a time, so that the run's passes (and Cancel) keep coming.
-    auto drain = [&](std::size_t limit) {
-        if (!drainPipe(pipe, buffer, limit, [&stream](const char* data, std::size_t size) {
-                stream.append(data, size);
-            }))
-            readFailed = true;
-    };
-    QSocketNotifier notifier(pipe, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] { drain(8u << 20); });
 
     const double total = totalDuration(ffinfo.duration);
     bool ended = false, exitOk = false;
@@ -152,12 +130,12 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
     hooks.end = [&](RunState& state) {
         ended = true;
         exitOk = state.normalExit && state.exitCode == 0;
-        drain(static_cast<std::size_t>(-1)); // what the encoder wrote before it ended
+        samples.drainAll(); // what the encoder wrote before it ended
     };
 
-    const Command command = endAnalysisCommand(
-        ffinfo, settings, clientpath(), "pipe:" + std::to_string(samples.write.get()), keepFormat);
-    hooks.inheritedDescriptor = samples.write.release(); // the run closes our copy
+    const Command command =
+        endAnalysisCommand(ffinfo, settings, clientpath(), samples.sink(), keepFormat);
+    hooks.inheritedDescriptor = samples.releaseWriteEnd(); // the run closes our copy
     const bool run = runclient(command, hooks, codes, reason);
     if (watch.stopped()) {
         result = run;
@@ -183,7 +161,7 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
         result = false;
         return failed();
     }
-    if (!exitOk || readFailed || stream.failed()) {
+    if (!exitOk || samples.readFailed() || stream.failed()) {
         reason = "Conversion failed";
         return failed();
     }

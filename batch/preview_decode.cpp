@@ -1,20 +1,13 @@
 #include "batch/preview_decode.h"
 
 #include "batch/encoder_error.h"
+#include "batch/sample_pipe.h"
 #include "batch/wav_float_reader.h"
 #include "encoder/clientpath.h"
-#include "encoder/pipe.h"
 #include "encoder/runclient.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
-
-#include <cerrno>
 #include <charconv>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace velmora
 {
@@ -73,15 +66,6 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
         return result;
     };
 
-    Pipe samples;
-    if (!samples.open())
-        return cannot("Cannot be read", "no pipe for the samples");
-    const int pipe = samples.read.get();
-    ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
-#ifdef F_SETPIPE_SZ
-    ::fcntl(pipe, F_SETPIPE_SZ, 1 << 20);
-#endif
-
     std::optional<LevelTraceBuilder> builder;
     WavFloatReader reader(
         [&builder](int rate, int channels, std::string&) {
@@ -90,28 +74,10 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
         },
         [&builder](const float* data, std::size_t frames) { builder->feed(data, frames); });
 
-    std::vector<char> buffer(1 << 20);
-    bool readFailed = false;
-    auto drain = [&](std::size_t limit) {
-        if (!drainPipe(pipe, buffer, limit, [&reader](const char* data, std::size_t size) {
-                reader.append(data, size);
-            }))
-            readFailed = true;
-    };
-    // The encoder writes a block at a time; woken for each, the thread would spend more on
-    // waking than on the samples. After each drain it looks away for a millisecond, in which the
-    // pipe (1 MB) gathers a few hundred kilobytes.
-    QSocketNotifier notifier(pipe, QSocketNotifier::Read);
-    QTimer resume;
-    resume.setSingleShot(true);
-    resume.setTimerType(Qt::PreciseTimer);
-    resume.setInterval(1);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        drain(8u << 20);
-        notifier.setEnabled(false);
-        resume.start();
-    });
-    QObject::connect(&resume, &QTimer::timeout, [&] { notifier.setEnabled(true); });
+    SamplePipe samples(
+        [&reader](const char* data, std::size_t size) { reader.append(data, size); });
+    if (!samples.open())
+        return cannot("Cannot be read", "no pipe for the samples");
 
     OutputTail tail;
     std::string head; // the start of the output, where the first block is reported
@@ -136,11 +102,10 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
     hooks.end = [&](RunState& state) {
         ended = true;
         exitOk = state.normalExit && state.exitCode == 0;
-        drain(static_cast<std::size_t>(-1));
+        samples.drainAll();
     };
-    const Command command =
-        previewCommand(clientpath(), path, "pipe:" + std::to_string(samples.write.get()));
-    hooks.inheritedDescriptor = samples.write.release();
+    const Command command = previewCommand(clientpath(), path, samples.sink());
+    hooks.inheritedDescriptor = samples.releaseWriteEnd();
     std::string code;
     runclient(command, hooks, codes, code);
 
@@ -148,7 +113,7 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
         return result;
     if (reader.failed())
         return cannot("Cannot be read", reader.error());
-    if (!ended || !exitOk || readFailed)
+    if (!ended || !exitOk || samples.readFailed())
         return cannot("Cannot be read", errorLine(tail.text()));
     if (!builder)
         return cannot("No audio", errorLine(tail.text()));
