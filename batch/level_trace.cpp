@@ -138,17 +138,21 @@ LevelTraceBuilder::LevelTraceBuilder(int rate, int channels, std::int64_t expect
     peakLeft_ = peakBucket_;
 }
 
+// The window's running sum, made exact again once a window to keep rounding from piling up.
+void LevelTraceBuilder::ringFull()
+{
+    ringAt_ = 0;
+    windowSum_ = 0;
+    for (const float v : ring_)
+        windowSum_ += v;
+}
+
 void LevelTraceBuilder::push(float sum)
 {
-    // The window's running sum, made exact again once a window to keep rounding from piling up.
     windowSum_ += static_cast<double>(sum) - ring_[ringAt_];
     ring_[ringAt_] = sum;
-    if (++ringAt_ == ring_.size()) {
-        ringAt_ = 0;
-        windowSum_ = 0;
-        for (const double v : ring_)
-            windowSum_ += v;
-    }
+    if (++ringAt_ == ring_.size())
+        ringFull();
     if (frameAt_ == nextLevel_) {
         trace_.levels.push_back(
             levelCode(std::max(0.0, windowSum_) / static_cast<double>(trace_.window)));
@@ -256,12 +260,8 @@ void LevelTraceBuilder::feed(const float* samples, std::size_t frames)
         ringAt_ += stretch;
         frameAt_ += static_cast<std::int64_t>(stretch);
         i += stretch;
-        if (ringAt_ == ring_.size()) {
-            ringAt_ = 0;
-            windowSum_ = 0;
-            for (const float v : ring_)
-                windowSum_ += v;
-        }
+        if (ringAt_ == ring_.size())
+            ringFull();
     }
     trace_.frames = frameAt_;
 }

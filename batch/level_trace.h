@@ -80,6 +80,7 @@ public:
 
 private:
     void push(float sum);
+    void ringFull();
     void endPeakBucket();
     void closeZeroRun();
 
