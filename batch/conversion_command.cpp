@@ -301,6 +301,48 @@ std::string audioFilter(const JobSettings& s)
     return {};
 }
 
+std::string endCutFilter(const JobSettings& settings, const EndCut& cut)
+{
+    const std::string atrim = "atrim=end_sample=" + std::to_string(cut.endSample);
+    // A decoding run feeds the conversion the stream that the analysis saw, beginning's trim
+    // included.
+    return settings.mode() == Mode::beginend && !cut.formatChanges
+               ? beginTrimFilter(settings) + "," + atrim
+               : atrim;
+}
+
+Command endAnalysisCommand(const Tffinfo& ffinfo, const JobSettings& settings,
+                           const std::string& clientpath, const std::string& sink, bool keepFormat)
+{
+    Command command;
+    command.args = {clientpath};
+    command.text = clientpath;
+    command.args.insert(command.args.end(), {"-i", ffinfo.filename, "-y", "-vn", "-sn", "-dn"});
+    command.text += " -i \"" + ffinfo.filename + "\" -y -vn -sn -dn";
+    auto option = [&command](const std::string& name, const std::string& value) {
+        command.args.push_back(name);
+        command.args.push_back(value);
+        command.text += " " + name + " " + value;
+    };
+    if (settings.mode() == Mode::beginend)
+        option("-af", beginTrimFilter(settings));
+    option("-map_metadata", "-1");
+    option("-c:a", "pcm_f32le");
+    option("-f", "wav");
+    command.args.push_back(sink);
+    command.text += " \"" + sink + "\"";
+    return keepFormat ? refusingFormatChange(std::move(command)) : command;
+}
+
+Command refusingFormatChange(Command command)
+{
+    if (command.args.empty())
+        return command;
+    command.args.insert(command.args.begin() + 1, {"-reinit_filter", "0"});
+    command.text.insert(command.args.front().size(), " -reinit_filter 0");
+    return command;
+}
+
 Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
                           const std::string& clientpath, const std::string& outputPath,
                           const std::optional<EndCut>& endCut, const std::string& decodedInput)

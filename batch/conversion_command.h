@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/end_trim.h"
+#include "batch/end_cut.h"
 #include "batch/ffinfo.h"
 #include "batch/job_settings.h"
 #include "encoder/command.h"
@@ -79,6 +79,22 @@ int outputChannels(std::string_view extension, int sourceChannels);
 // managed range, AC3's least for surround). Text that is not a number goes through unchanged.
 std::string encoderBitrate(const std::string& abitrate, std::string_view extension, int rate,
                            int channels);
+
+// The filter of the end modes when the end's cut is known: the beginning's trim for the mode that
+// trims both ends (unless a decoding run trimmed it already), then atrim to the cut.
+std::string endCutFilter(const JobSettings& settings, const EndCut& cut);
+
+// The end's analysis command: decodes the file, trims its beginning for the mode that trims both
+// ends, and writes 32-bit float WAV to `sink` (a pipe). With `keepFormat` the encoder fails
+// instead of rebuilding its filters when the decoded format changes midway, which tells such
+// files.
+Command endAnalysisCommand(const Tffinfo& ffinfo, const JobSettings& settings,
+                           const std::string& clientpath, const std::string& sink,
+                           bool keepFormat = false);
+
+// The command with "-reinit_filter 0" after the program: the encoder fails where the decoded format
+// changes midway instead of rebuilding its filters there.
+Command refusingFormatChange(Command command);
 
 // The conversion command for the file in ffinfo, writing to outputPath, as an argument list and
 // its exact text form. With an end cut, the end modes stop at the cut instead of reversing. With

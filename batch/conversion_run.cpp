@@ -18,6 +18,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora
 {
@@ -44,22 +45,17 @@ std::string withOutputName(std::string line, const std::string& temporaryPath,
     return line;
 }
 
-ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
+namespace
+{
+
+// One conversion run into temporaryPath: to the end's cut when one is given; with `keepFormat`,
+// refusing a decoded format that changes midway, which `formatChanged` then tells.
+ConversionRun convertOnce(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
                           FileProgress& report, const std::string& temporaryPath,
-                          std::string* detail)
+                          std::string* detail, const std::optional<EndCut>& endCut, bool progressed,
+                          bool keepFormat, bool& formatChanged)
 {
     const double total = totalDuration(ffinfo.duration);
-
-    bool progressed = false; // what a stopped run returns
-    // The end modes first find where the end's silence begins, by a pass that holds no more than
-    // a window of audio, and then convert forward to that point instead of reversing the file.
-    std::optional<EndCut> endCut;
-    if (cutsEndByAnalysis(settings, encoderVersion())) {
-        bool result = false;
-        endCut = findEndCut(reason, result, progressed, ffinfo, settings, report, detail);
-        if (!endCut)
-            return {result, report.stopRequested()};
-    }
     long double reached = 0; // the furthest position the encoder reported
     const auto gaugeSeconds = [&](long double position) {
         reached = std::max(reached, position);
@@ -87,8 +83,10 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
         decodedInput = "pipe:" + std::to_string(decoded.read.get());
     }
 
-    const Command command =
+    Command command =
         conversionCommand(ffinfo, settings, clientpath(), temporaryPath, endCut, decodedInput);
+    if (keepFormat)
+        command = refusingFormatChange(std::move(command));
     ConversionWatch watch(report, total, progressed, gaugeSeconds);
     RunHooks hooks;
     watch.attach(hooks);
@@ -111,6 +109,10 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
     decoder.stop(); // what the conversion did not need of its stream
     if (watch.stopped())
         return {converted, true};
+    if (keepFormat && formatChangeRefused(watch.tail().text())) {
+        formatChanged = true;
+        return {false, false};
+    }
     if (converted && fed && reached + 0.1L < cutSeconds(*endCut)) {
         // The decoder ended before the cut: the conversion got less than the analysis saw.
         reason = "Conversion failed";
@@ -128,6 +130,42 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
         return {false, false};
     }
     return {true, false};
+}
+
+} // namespace
+
+ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
+                          FileProgress& report, const std::string& temporaryPath,
+                          std::string* detail)
+{
+    const EndPath path = endPathFor(settings, encoderVersion(), ffinfo);
+    bool formatChanged = false;
+    if (path == EndPath::oneRun) {
+        // A short file takes the reversing filter in one run; one whose decoded format changes
+        // midway would lose what comes before the change there, so it takes the analysis.
+        const std::string before = reason;
+        const ConversionRun run = convertOnce(reason, ffinfo, settings, report, temporaryPath,
+                                              detail, std::nullopt, false, true, formatChanged);
+        if (!formatChanged)
+            return run;
+        ::unlink(temporaryPath.c_str());
+        reason = before;
+        if (detail != nullptr)
+            detail->clear();
+    }
+
+    bool progressed = false; // what a stopped run returns
+    // The end modes first find where the end's silence begins, by a pass that holds no more than
+    // a window of audio, and then convert forward to that point instead of reversing the file.
+    std::optional<EndCut> endCut;
+    if (path == EndPath::analysis || formatChanged) {
+        bool result = false;
+        endCut = findEndCut(reason, result, progressed, ffinfo, settings, report, detail);
+        if (!endCut)
+            return {result, report.stopRequested()};
+    }
+    return convertOnce(reason, ffinfo, settings, report, temporaryPath, detail, endCut, progressed,
+                       false, formatChanged);
 }
 
 bool placeConverted(std::string& reason, const std::string& temporaryPath, const Tffinfo& ffinfo,

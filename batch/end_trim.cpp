@@ -12,53 +12,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora
 {
 
-bool cutsEndByAnalysis(const JobSettings& settings, std::string_view encoderVersion)
+std::optional<std::int64_t> decodedBytes(const Tffinfo& ffinfo)
+{
+    const double seconds = totalDuration(ffinfo.duration);
+    if (!(seconds > 0) || ffinfo.samplerate <= 0 || ffinfo.channels <= 0)
+        return std::nullopt;
+    const long double bytes =
+        static_cast<long double>(seconds) * ffinfo.samplerate * ffinfo.channels * sizeof(double);
+    if (bytes >= static_cast<long double>(std::numeric_limits<std::int64_t>::max()))
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(std::ceil(bytes));
+}
+
+EndPath endPathFor(const JobSettings& settings, std::string_view encoderVersion,
+                   const Tffinfo& ffinfo)
 {
     const Mode mode = settings.mode();
-    return (mode == Mode::end || mode == Mode::beginend) && endScanVerifiedFor(encoderVersion) &&
-           durationMicroseconds(settings.ed_2option()) &&
-           durationMicroseconds(settings.ed_5option());
-}
-
-std::string endCutFilter(const JobSettings& settings, const EndCut& cut)
-{
-    const std::string atrim = "atrim=end_sample=" + std::to_string(cut.endSample);
-    // A decoding run feeds the conversion the stream that the analysis saw, beginning's trim
-    // included.
-    return settings.mode() == Mode::beginend && !cut.formatChanges
-               ? beginTrimFilter(settings) + "," + atrim
-               : atrim;
-}
-
-Command endAnalysisCommand(const Tffinfo& ffinfo, const JobSettings& settings,
-                           const std::string& clientpath, const std::string& sink, bool keepFormat)
-{
-    Command command;
-    command.args = {clientpath};
-    command.text = clientpath;
-    if (keepFormat) {
-        command.args.insert(command.args.end(), {"-reinit_filter", "0"});
-        command.text += " -reinit_filter 0";
-    }
-    command.args.insert(command.args.end(), {"-i", ffinfo.filename, "-y", "-vn", "-sn", "-dn"});
-    command.text += " -i \"" + ffinfo.filename + "\" -y -vn -sn -dn";
-    auto option = [&command](const std::string& name, const std::string& value) {
-        command.args.push_back(name);
-        command.args.push_back(value);
-        command.text += " " + name + " " + value;
-    };
-    if (settings.mode() == Mode::beginend)
-        option("-af", beginTrimFilter(settings));
-    option("-map_metadata", "-1");
-    option("-c:a", "pcm_f32le");
-    option("-f", "wav");
-    command.args.push_back(sink);
-    command.text += " \"" + sink + "\"";
-    return command;
+    if (mode != Mode::end && mode != Mode::beginend)
+        return EndPath::none;
+    if (!endScanVerifiedFor(encoderVersion) || !durationMicroseconds(settings.ed_2option()) ||
+        !durationMicroseconds(settings.ed_5option()))
+        return EndPath::reversing;
+    if (const auto bytes = decodedBytes(ffinfo); bytes && *bytes <= reversibleBytes)
+        return EndPath::oneRun;
+    return EndPath::analysis;
 }
 
 long double analysisGaugeSeconds(long double position, double total)
@@ -75,18 +57,16 @@ long double conversionGaugeSeconds(long double position, long double length, dou
     return total * (analysisShare + (1 - analysisShare) * done);
 }
 
-long double cutSeconds(const EndCut& cut)
+bool formatChangeRefused(std::string_view encoderText)
 {
-    return cut.sampleRate > 0 ? static_cast<long double>(cut.endSample) / cut.sampleRate : 0;
+    // What the encoder says when the decoded audio changes its rate, layout or sample format
+    // midway and it may not build its filters anew.
+    return encoderText.find("Changing audio frame properties on the fly is not supported") !=
+           std::string_view::npos;
 }
 
 namespace
 {
-
-// What the encoder says when the decoded audio changes its rate, layout or sample format midway
-// and it may not build its filters anew.
-constexpr std::string_view formatChangeText =
-    "Changing audio frame properties on the fly is not supported";
 
 // One analysis pass. With `keepFormat`, the encoder may not rebuild its filters when the decoded
 // format changes midway; such a file sets `formatChanges` and gives no cut.
@@ -141,7 +121,7 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
         result = run;
         return std::nullopt;
     }
-    if (keepFormat && watch.tail().text().find(formatChangeText) != std::string::npos) {
+    if (keepFormat && formatChangeRefused(watch.tail().text())) {
         formatChanges = true;
         return std::nullopt;
     }

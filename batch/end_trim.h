@@ -1,59 +1,55 @@
 #pragma once
 
-// Trimming the end of a file without reversing it in memory.
+// The end modes' analysis step for long files.
 //
 // The end-trim filter reverses the decoded audio, lets silenceremove cut the (now leading) silence
-// and reverses back, so the encoder holds the whole file. The same cut is found here in one
-// streaming pass: the encoder decodes the file (after the beginning's trim, for the mode that trims
-// both ends) into raw samples on a pipe, and EndScanner (end_scan.h) replays silenceremove's
-// decisions as the reversed run would take them. The conversion then runs forward and stops at the
-// sample found (atrim), so it holds no more than any other mode. This part holds the commands and
-// the run, and hands the cut to the command builder.
+// and reverses back, so the encoder holds the whole file: about 44 MB a minute of stereo. For a
+// short file that is nothing, and that one run is the cheapest way. For a long one the same cut is
+// found here in one streaming pass: the encoder decodes the file (after the beginning's trim, for
+// the mode that trims both ends) into raw samples on a pipe, and EndScanner (end_scan.h) replays
+// silenceremove's decisions as the reversed run would take them. The conversion then runs forward
+// and stops at the sample found (atrim, built by conversion_command.h from the EndCut handed over),
+// so it holds no more than any other mode.
 
+#include "batch/end_cut.h"
 #include "batch/end_scan.h"
 #include "batch/ffinfo.h"
 #include "batch/job_settings.h"
-#include "encoder/command.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace velmora
 {
 
 class FileProgress;
 
-// Whether the conversion finds the end by an analysis pass: an end mode (trim the end, trim both
-// ends) whose parameters the encoder accepts, with an encoder whose silenceremove the scan
-// replays. Otherwise the reversing filter stays, so that the encoder decides (and reports refused
-// parameters) as before.
-bool cutsEndByAnalysis(const JobSettings& settings, std::string_view encoderVersion);
+// The most decoded audio, in bytes, that the reversing filter may hold for a file: its two
+// reversals keep the whole file in double-precision samples.
+inline constexpr std::int64_t reversibleBytes = 200'000'000;
 
-// Where the final conversion stops: the count of samples kept of the stream that reaches atrim
-// (the decoded input, or its beginning-trimmed form).
-struct EndCut {
-    std::int64_t endSample = 0;
-    int sampleRate = 0;
-    // The decoded format changes midway: the encoder rebuilds its filters there, so the count
-    // holds only for a stream decoded beforehand (by endAnalysisCommand, feeding the conversion).
-    bool formatChanges = false;
+// The decoded size of the file the probe described, in double-precision samples; nullopt when the
+// description lacks its length, rate or channels.
+std::optional<std::int64_t> decodedBytes(const Tffinfo& ffinfo);
 
-    bool operator==(const EndCut&) const = default;
+// How a conversion finds the end of the sound.
+enum class EndPath {
+    none,      // not an end mode
+    reversing, // the reversing filter, as the encoder takes it (parameters it may refuse, or an
+               // encoder whose silenceremove the scan does not replay)
+    oneRun,    // the reversing filter, for a file known to fit reversibleBytes once decoded; should
+               // its decoded format change midway, the analysis after all
+    analysis,  // the analysis pass, then a conversion that stops at the cut
 };
 
-// The filter of the end modes when the cut is known: the beginning's trim for the mode that trims
-// both ends (unless a decoding run trimmed it already), then atrim to the cut.
-std::string endCutFilter(const JobSettings& settings, const EndCut& cut);
+EndPath endPathFor(const JobSettings& settings, std::string_view encoderVersion,
+                   const Tffinfo& ffinfo);
 
-// The analysis command: decodes the file, trims its beginning for the mode that trims both ends,
-// and writes 32-bit float WAV to `sink` (a pipe). With `keepFormat` the encoder fails instead of
-// rebuilding its filters when the decoded format changes midway, which tells such files.
-Command endAnalysisCommand(const Tffinfo& ffinfo, const JobSettings& settings,
-                           const std::string& clientpath, const std::string& sink,
-                           bool keepFormat = false);
+// Whether the encoder's output says that the decoded format changed midway while it was told not
+// to rebuild its filters ("-reinit_filter 0").
+bool formatChangeRefused(std::string_view encoderText);
 
 // The file's work is shared between the passes: the analysis takes this part of the gauge's share
 // for the file, the conversion the rest.
@@ -64,9 +60,6 @@ inline constexpr double analysisShare = 0.3;
 // of zero or less counts as done.
 long double analysisGaugeSeconds(long double position, double total);
 long double conversionGaugeSeconds(long double position, long double length, double total);
-
-// The length in seconds of what the final conversion writes.
-long double cutSeconds(const EndCut& cut);
 
 // The analysis pass for an end mode, run through runclient with the conversion's hooks, codes and
 // Cancel, the gauge moving over the analysis's share. Gives the cut when the pass completed.

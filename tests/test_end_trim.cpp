@@ -292,9 +292,9 @@ TEST(EndCommands, TextsOfTheCutAndTheAnalysis)
     s.d = "0.5";
     s.k = "0.25";
     s.mode_ = Mode::end;
-    EXPECT_TRUE(cutsEndByAnalysis(s, "5.1.6-0+deb12u1"));
-    EXPECT_EQ(endCutFilter(s, {123456, 44100}), "atrim=end_sample=123456");
     const Tffinfo info{"/in/a b.mp3", "00:00:10.00", "128", "128"};
+    EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", info), EndPath::analysis); // rate unknown
+    EXPECT_EQ(endCutFilter(s, {123456, 44100}), "atrim=end_sample=123456");
     const Command analysis = endAnalysisCommand(info, s, "/w/client.exe", "/tmp/x/end-scan.wav");
     EXPECT_EQ(analysis.text, "/w/client.exe -i \"/in/a b.mp3\" -y -vn -sn -dn -map_metadata -1 "
                              "-c:a pcm_f32le -f wav \"/tmp/x/end-scan.wav\"");
@@ -353,10 +353,10 @@ TEST(EndCommands, TextsOfTheCutAndTheAnalysis)
 
     // Other modes, and texts the encoder would refuse, keep the filter as it was.
     s.mode_ = Mode::all;
-    EXPECT_FALSE(cutsEndByAnalysis(s, "5.1.6-0+deb12u1"));
+    EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", info), EndPath::none);
     s.mode_ = Mode::end;
     s.d = "1..2";
-    EXPECT_FALSE(cutsEndByAnalysis(s, "5.1.6-0+deb12u1"));
+    EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", info), EndPath::reversing);
     EXPECT_EQ(conversionCommand(info, s, "/w/client.exe", "/o/x.mp3").args[5], audioFilter(s));
 }
 
@@ -372,8 +372,59 @@ TEST(EndCommands, TheScanOnlyForTheEncoderVersionsItReplays)
     s.mode_ = Mode::end;
     for (const auto& [version, verified] : versions) {
         EXPECT_EQ(endScanVerifiedFor(version), verified) << version;
-        EXPECT_EQ(cutsEndByAnalysis(s, version), verified) << version;
+        EXPECT_EQ(endPathFor(s, version, Tffinfo{}),
+                  verified ? EndPath::analysis : EndPath::reversing)
+            << version;
     }
+}
+
+// The reversing filter holds the decoded file twice over in double-precision samples: a file
+// known to fit the bound takes it in one run; one not known to fit takes the analysis.
+TEST(EndCommands, ShortFilesReverseInOneRun)
+{
+    struct Case {
+        const char* duration;
+        int rate, channels;
+        EndPath path;
+    };
+    const Case cases[] = {
+        {"00:00:02.00", 22050, 1, EndPath::oneRun},
+        {"00:04:43.00", 44100, 2, EndPath::oneRun},   // 199.7 MB
+        {"00:04:44.00", 44100, 2, EndPath::analysis}, // 200.4 MB
+        {"00:00:30.00", 96000, 6, EndPath::oneRun},   // 138 MB
+        {"00:01:00.00", 96000, 6, EndPath::analysis}, // 276 MB
+        {"10:00:00.00", 8000, 1, EndPath::analysis},
+        {"N/A", 44100, 2, EndPath::analysis},
+        {"", 44100, 2, EndPath::analysis},
+        {"00:00:02.00", 0, 2, EndPath::analysis},
+        {"00:00:02.00", 44100, 0, EndPath::analysis},
+        {"99999999:00:00.00", 44100, 2, EndPath::analysis},
+    };
+    JobValues s;
+    for (const Mode mode : {Mode::end, Mode::beginend}) {
+        s.mode_ = mode;
+        for (const Case& c : cases) {
+            Tffinfo info{"/in/a.wav", c.duration, "", ""};
+            info.samplerate = c.rate;
+            info.channels = c.channels;
+            EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", info), c.path)
+                << c.duration << " " << c.rate << " Hz " << c.channels << " channels";
+            // An encoder whose filter the scan does not replay keeps the reversing filter as is.
+            EXPECT_EQ(endPathFor(s, "6.1.1", info), EndPath::reversing);
+        }
+    }
+    s.mode_ = Mode::begin;
+    EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", Tffinfo{"/a.wav", "00:00:02.00", "", ""}),
+              EndPath::none);
+
+    const Command plain{{"/w/client.exe", "-i", "/in/a b.wav"}, "/w/client.exe -i \"/in/a b.wav\""};
+    const Command refusing = refusingFormatChange(plain);
+    EXPECT_EQ(refusing.text, "/w/client.exe -reinit_filter 0 -i \"/in/a b.wav\"");
+    EXPECT_EQ(refusing.args, (std::vector<std::string>{"/w/client.exe", "-reinit_filter", "0", "-i",
+                                                       "/in/a b.wav"}));
+    EXPECT_TRUE(formatChangeRefused(
+        "[in @ 0x55] Changing audio frame properties on the fly is not supported.\n"));
+    EXPECT_FALSE(formatChangeRefused("Conversion failed!\n"));
 }
 
 TEST(EndShares, TheGaugeSpansBothPasses)
@@ -528,8 +579,12 @@ TEST_P(SameLengthAsReversing, BothEndModes)
             oldArgs << QString::fromStdString(old.args[i]);
         ASSERT_TRUE(test::ffmpeg(oldArgs)) << old.text;
 
+        // Stated as ten hours long, the file takes the analysis.
+        Tffinfo stated = info;
+        stated.duration = "10:00:00.00";
+        ASSERT_EQ(endPathFor(host, encoderVersion(), stated), EndPath::analysis);
         host.settings.folder = newDir.toStdString();
-        ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+        ASSERT_TRUE(singleconvert(reason, stated, host, progress)) << reason;
         EXPECT_EQ(reason, "");
 
         int oldRate = 0, newRate = 0;
@@ -540,6 +595,16 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         ASSERT_EQ(newRate, c.rate);
         EXPECT_LE(std::llabs(newFrames - oldFrames), c.rate / 100) // 10 ms
             << "old " << oldFrames << " frames, new " << newFrames;
+
+        // As the probe describes it, the file is short: the reversing filter in one run, the
+        // same samples as the command run directly.
+        ASSERT_EQ(endPathFor(host, encoderVersion(), info), EndPath::oneRun);
+        const QString oneDir = dir.filePath(QStringLiteral("one%1").arg(int(mode)));
+        QDir().mkpath(oneDir);
+        host.settings.folder = oneDir.toStdString();
+        ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+        EXPECT_EQ(test::readFile(oneDir.toStdString() + "/in.wav"),
+                  test::readFile(oldDir.toStdString() + "/in.wav"));
         RecordProperty(mode == Mode::end ? "end_difference_frames" : "both_difference_frames",
                        static_cast<int>(newFrames - oldFrames));
 
