@@ -3,7 +3,6 @@
 #include "batch/dialog_progress.h"
 #include "batch/ffinfo.h"
 #include "batch/file_work.h"
-#include "batch/getfileinfo.h"
 #include "batch/job_count.h"
 #include "batch/output_files.h"
 #include "batch/p_progress.h"
@@ -56,25 +55,30 @@ void Tprogress::timer_doTimer()
 
 bool Tprogress::runInOrder(const std::vector<std::string>& paths, BatchFiles& files)
 {
-    DialogProgress report(*host_, *this);
-    LineEditDescription description(host_->edit1());
+    PacedDialogProgress report(*host_, *this);
+    // Whatever way the batch ends, the dialog and edit1 show its last state.
+    struct Flush {
+        PacedDialogProgress& report;
+        ~Flush() { report.flush(); }
+    } flush{report};
     for (std::size_t row = 0; row < paths.size(); ++row) {
         if (host_->stopflag())
             return false;
         const std::string& path = paths[row];
-        Label2->setText(QString::fromLocal8Bit(path));
-        Label1->setText(QStringLiteral("Process ......"));
+        report.startFile(path);
         *ffinfo_ = Tffinfo{};
 
         FileWork work(path, *ffinfo_);
-        work.probe(description, report);
+        work.probe(report, report);
         if (work.state() == FileWork::State::probed)
             fileindex = static_cast<int>(row);
         work.convert(*host_, report);
         work.place(*host_, files);
         // A file that Cancel stopped is not reported.
-        if (work.state() == FileWork::State::failed)
+        if (work.state() == FileWork::State::failed) {
+            report.flush();
             showFailure(path, work.message(), work.detail(*host_, files));
+        }
         if (work.state() != FileWork::State::placed)
             return false;
     }

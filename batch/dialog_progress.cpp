@@ -1,6 +1,7 @@
 #include "batch/dialog_progress.h"
 
 #include "batch/batch_host.h"
+#include "batch/getfileinfo.h"
 #include "batch/p_progress.h"
 #include "batch/progress_line.h"
 
@@ -20,6 +21,59 @@ void DialogProgress::progress(long double seconds, double total, const std::stri
     dialog_.Gauge1->setValue(gaugePosition(seconds, total, dialog_.fileindex, host_.rowCount(),
                                            dialog_.Gauge1->maximum()));
     dialog_.Label1->setText(QString::fromLocal8Bit(label));
+}
+
+PacedDialogProgress::PacedDialogProgress(BatchHost& host, Tprogress& dialog)
+    : host_(host), dialog_(dialog), paced_([this] { present(); })
+{
+}
+
+void PacedDialogProgress::startFile(const std::string& path)
+{
+    file_ = QString::fromLocal8Bit(path);
+    status_ = QStringLiteral("Process ......");
+    paced_.request();
+}
+
+bool PacedDialogProgress::stopRequested() const
+{
+    return host_.stopflag();
+}
+
+void PacedDialogProgress::progress(long double seconds, double total, const std::string& label)
+{
+    gauge_ = gaugePosition(seconds, total, dialog_.fileindex, host_.rowCount(),
+                           dialog_.Gauge1->maximum());
+    status_ = QString::fromLocal8Bit(label);
+    paced_.request();
+}
+
+void PacedDialogProgress::begin()
+{
+    description_ = std::string();
+    paced_.request();
+}
+
+void PacedDialogProgress::show(const std::string& collected)
+{
+    description_ = collected;
+    paced_.request();
+}
+
+void PacedDialogProgress::present()
+{
+    if (file_)
+        dialog_.Label2->setText(*std::exchange(file_, std::nullopt));
+    if (status_)
+        dialog_.Label1->setText(*std::exchange(status_, std::nullopt));
+    if (gauge_)
+        dialog_.Gauge1->setValue(*std::exchange(gauge_, std::nullopt));
+    if (description_) {
+        LineEditDescription edit1(host_.edit1());
+        edit1.begin();
+        edit1.show(*description_);
+        description_.reset();
+    }
 }
 
 } // namespace velmora

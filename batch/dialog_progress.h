@@ -1,6 +1,12 @@
 #pragma once
 
 #include "batch/file_progress.h"
+#include "batch/progress_pacer.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
 
 namespace velmora
 {
@@ -22,6 +28,34 @@ public:
 private:
     BatchHost& host_;
     Tprogress& dialog_;
+};
+
+// The same for a whole batch of files one after the other, paced (progress_pacer.h): the file,
+// its clock, the gauge and the probe's description in edit1 are kept as reported and shown at a
+// reader's rate, the latest always; flush() shows what waits.
+class PacedDialogProgress final : public FileProgress, public DescriptionSink
+{
+public:
+    PacedDialogProgress(BatchHost& host, Tprogress& dialog);
+
+    // A file starts: its path in Label2, "Process ......" in Label1.
+    void startFile(const std::string& path);
+    void flush() { paced_.flush(); }
+
+    bool stopRequested() const override;
+    void progress(long double seconds, double total, const std::string& label) override;
+    void begin() override;
+    void show(const std::string& collected) override;
+
+private:
+    void present();
+
+    BatchHost& host_;
+    Tprogress& dialog_;
+    std::optional<QString> file_, status_;
+    std::optional<int> gauge_;
+    std::optional<std::string> description_;
+    PacedShow paced_;
 };
 
 } // namespace velmora

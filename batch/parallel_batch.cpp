@@ -309,6 +309,7 @@ void ParallelBatch::advance()
             }
             showAsLast(job);
             refresh();
+            paced_.flush();
             (*showFailure_)(job.path, work.message(), work.detail(settings_, files_));
             finish(BatchEnd::failed);
             return;
@@ -364,35 +365,51 @@ void ParallelBatch::refresh()
             started.push_back(job->position);
         }
     }
-    dialog_.Gauge1->setValue(batchGaugePosition(placed_, started, rows, dialog_.Gauge1->maximum()));
+    view_.gauge = batchGaugePosition(placed_, started, rows, dialog_.Gauge1->maximum());
     if (placed_ < rows) {
         // The file that one at a time would be on.
         Job& job = *list_[placed_];
-        std::string label;
-        {
-            const std::lock_guard lock(job.mutex);
-            label = job.label;
-        }
-        dialog_.fileindex = job.row;
-        dialog_.Label2->setText(QString::fromLocal8Bit(job.path));
-        dialog_.Label1->setText(QString::fromLocal8Bit(label));
+        const std::lock_guard lock(job.mutex);
+        view_.file = {job.row, job.path, job.label};
+    }
+    paced_.request();
+}
+
+void ParallelBatch::present()
+{
+    if (view_.gauge) {
+        dialog_.Gauge1->setValue(*view_.gauge);
+        view_.gauge.reset();
+    }
+    if (view_.file) {
+        dialog_.fileindex = view_.file->row;
+        dialog_.Label2->setText(QString::fromLocal8Bit(view_.file->path));
+        dialog_.Label1->setText(QString::fromLocal8Bit(view_.file->label));
+        view_.file.reset();
+    }
+    if (description_) {
+        LineEditDescription edit1(host_.edit1());
+        edit1.begin();
+        edit1.show(*description_);
+        description_.reset();
     }
 }
 
 void ParallelBatch::showAsLast(Job& job)
 {
-    // The main window ends holding the facts and description of the last file worked on.
+    // The main window ends holding the facts and description of the last file worked on; edit1
+    // shows it with the dialog's next showing.
     ffinfo_ = job.ffinfo;
     const std::lock_guard lock(job.mutex);
-    if (job.described) {
-        LineEditDescription edit1(host_.edit1());
-        edit1.begin();
-        edit1.show(job.description);
-    }
+    if (job.described)
+        description_ = job.description;
 }
 
 void ParallelBatch::finish(BatchEnd end)
 {
+    // The last state, whatever waits to be shown.
+    paced_.request();
+    paced_.flush();
     finished_ = true;
     end_ = end;
     loop_.quit();

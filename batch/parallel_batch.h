@@ -2,6 +2,7 @@
 
 #include "batch/ffinfo.h"
 #include "batch/job_settings.h"
+#include "batch/progress_pacer.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ enum class BatchEnd { completed, failed, stopped };
 // temporary files removed.
 //
 // The dialog shows the earliest unfinished file and its clock, and the batch's share done with
-// each started file counted by its own progress. Widgets are touched on the main thread only.
+// each started file counted by its own progress, at a reader's rate (progress_pacer.h) and always
+// its last state. Widgets are touched on the main thread only.
 class ParallelBatch : public QObject
 {
 public:
@@ -64,6 +67,7 @@ private:
     void ended(Job& job);
     void advance();
     void refresh();
+    void present();
     void notify();
     void stopJob(Job& job);
     void stopAfter(int row);
@@ -90,7 +94,18 @@ private:
     BatchEnd end_ = BatchEnd::stopped;
     std::exception_ptr error_;
     std::atomic<bool> refreshPending_{false};
+    // What the dialog is to show, kept by refresh() and shown by present() at a reader's rate.
+    struct ShownFile {
+        int row = 0;
+        std::string path, label;
+    };
+    struct View {
+        std::optional<int> gauge;
+        std::optional<ShownFile> file;
+    } view_;
+    std::optional<std::string> description_; // of the last file placed, for edit1
     QEventLoop loop_;
+    PacedShow paced_{[this] { present(); }};
 };
 
 } // namespace velmora

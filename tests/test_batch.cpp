@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -97,16 +99,16 @@ TEST_P(Batch, ThreeFilesAreConvertedInOrderAndTheCompletionIsAnnounced)
 
     w.process(out);
 
-    if (severalAtOnce()) {
-        // The dialog shows the earliest unfinished file, so a file that finished beside an earlier
-        // one may never be shown; what is shown goes forward through the list.
-        ASSERT_FALSE(w.fileindexes.empty());
-        EXPECT_EQ(w.fileindexes.front(), 0);
-        EXPECT_TRUE(rising(w.fileindexes)) << testing::PrintToString(w.fileindexes);
+    // The dialog shows what the batch reports at most ten times a second, and the earliest
+    // unfinished file when several go at once, so a short file may never be shown; what is shown
+    // goes forward through the list from the first file, and one at a time ends on the last.
+    ASSERT_FALSE(w.fileindexes.empty());
+    EXPECT_EQ(w.fileindexes.front(), 0);
+    EXPECT_TRUE(rising(w.fileindexes)) << testing::PrintToString(w.fileindexes);
+    if (severalAtOnce())
         EXPECT_LE(w.fileindexes.back(), 2);
-    } else {
-        EXPECT_EQ(w.fileindexes, (std::vector<int>{0, 1, 2}));
-    }
+    else
+        EXPECT_EQ(w.fileindexes.back(), 2);
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     const auto& done = w.dialogs.messages.front();
     EXPECT_EQ(done.text, completed);
@@ -368,6 +370,39 @@ TEST_P(Batch, CancelAfterAFilesLastProgressLineStartsNoFurtherFile)
     EXPECT_EQ(inputRuns(files[2], "probe"), 0) << "a file started after Cancel";
     EXPECT_EQ(velmora::test::childProcessCount(), children);
     EXPECT_TRUE(fs::is_empty(out)) << "a stopped conversion left its output";
+}
+
+// Files that take milliseconds each: the dialog changes at most ten times a second, and the batch
+// ends showing its last file, its last clock, a full gauge and that file's description.
+TEST_P(Batch, ShortFilesAreShownAtAReadersRateAndTheLastStateStays)
+{
+    FakeEncoder fake("exit 3\n");
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i) {
+        files.push_back(fake.file("clip" + std::to_string(100 + i) + ".mp3"));
+        velmora::test::setInputScripts(files.back(), "probe",
+                                       {describe128 + "err clip " + std::to_string(i) + "\\n\n"});
+        velmora::test::setInputScripts(
+            files.back(), "convert",
+            {"output x\n" + progressAt("00:00:02.50") + progressAt("00:00:05.00")});
+    }
+    Windows w;
+    for (const auto& file : files)
+        w.add(file);
+    w.progress.setJobs(jobs());
+    int changes = 0;
+    QObject::connect(w.progress.Gauge1, &QProgressBar::valueChanged, [&] { ++changes; });
+    fs::create_directory(fake.file("out"));
+    QElapsedTimer batch;
+    batch.start();
+    w.process(fake.file("out"));
+    const qint64 elapsed = batch.elapsed();
+    EXPECT_EQ(w.count(completed), 1);
+    EXPECT_LE(changes, elapsed / 100 + 2) << changes << " changes in " << elapsed << " ms";
+    EXPECT_EQ(w.progress.Gauge1->value(), 100);
+    EXPECT_EQ(w.progress.Label2->text().toStdString(), files.back());
+    EXPECT_EQ(w.progress.Label1->text(), "Process 00:00:05.00 ......");
+    EXPECT_TRUE(w.main.edit1().text().endsWith("clip 39\n")) << w.main.edit1().text().toStdString();
 }
 
 TEST_P(Batch, EachFileIsShownWithItsPathWhileItIsProbed)

@@ -1,4 +1,5 @@
 #include "batch/progress_line.h"
+#include "batch/progress_pacer.h"
 
 #include <gtest/gtest.h>
 
@@ -224,3 +225,20 @@ TEST(ProgressLine, LabelShowsTheClockAsPrinted)
 
 } // namespace
 } // namespace velmora
+
+// The dialog's pace: the first report at once, then at most one showing per interval.
+TEST(ProgressPacer, WaitsOutTheIntervalSinceTheLastShowing)
+{
+    using velmora::ProgressPacer;
+    using namespace std::chrono_literals;
+    ProgressPacer pacer;
+    const ProgressPacer::Clock::time_point t0{10s};
+    EXPECT_EQ(pacer.wait(t0), 0ms); // nothing shown yet
+    pacer.shown(t0);
+    EXPECT_EQ(pacer.wait(t0), 100ms);
+    EXPECT_EQ(pacer.wait(t0 + 30ms), 70ms);
+    EXPECT_EQ(pacer.wait(t0 + 100ms), 0ms);
+    EXPECT_EQ(pacer.wait(t0 + 5s), 0ms);
+    pacer.shown(t0 + 5s);
+    EXPECT_EQ(pacer.wait(t0 + 5s + 99ms), 1ms);
+}
