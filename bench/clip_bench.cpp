@@ -1,0 +1,209 @@
+// A data set of short clips through the real batch, mode by mode, against the bare encoder
+// running the same conversion once per file as many at once: bench_clips [clips] [modes].
+// The clips are 2 s of 22.05 kHz mono WAV with 0.3 s of silence at each end. Velmora's batch runs
+// in the real main window and progress dialog at the default job count; the bare commands are the
+// conversions the batch would start for each file (the reversing filter for the end modes), run by
+// a pool of as many runners. Processes started are counted by the kernel's process accounting
+// (acct(2), which needs root): the records of processes whose parent is this one. Under Xvfb with
+// the accessibility bridge on (bench/clips_accessible.sh) the figures include what a screen
+// reader's bridge costs.
+#include "batch/conversion_command.h"
+#include "batch/ffinfo.h"
+#include "batch/getfileinfo.h"
+#include "batch/p_progress.h"
+#include "bench/direct_run.h"
+#include "encoder/clientpath.h"
+#include "tests/support/scripted_dialogs.h"
+#include "ui/forms.h"
+#include "ui/list_preview.h"
+#include "ui/velmora_application.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/acct.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+using velmora::bench::Figures;
+
+// Counts the processes this program starts (not its threads) while it is alive, from the
+// kernel's process accounting, which writes a record for every process that ends.
+class ChildCount
+{
+public:
+    explicit ChildCount(std::string file) : file_(std::move(file))
+    {
+        std::ofstream(file_, std::ios::trunc).flush();
+        on_ = ::acct(file_.c_str()) == 0;
+    }
+    ~ChildCount() { stop(); }
+    // The children that ended since the count began; -1 without process accounting.
+    long long stop()
+    {
+        if (!on_)
+            return -1;
+        ::acct(nullptr);
+        on_ = false;
+        std::ifstream records(file_, std::ios::binary);
+        acct_v3 record{};
+        long long count = 0;
+        while (records.read(reinterpret_cast<char*>(&record), sizeof record))
+            count += record.ac_ppid == static_cast<unsigned>(::getpid());
+        return count;
+    }
+
+private:
+    std::string file_;
+    bool on_ = false;
+};
+
+struct ModeCase {
+    const char* name;
+    velmora::Mode mode;
+    QRadioButton* velmora::Tmain::*radio;
+};
+
+const ModeCase modeCases[] = {
+    {"trim-begin", velmora::Mode::begin, &velmora::Tmain::radio_begin},
+    {"trim-end", velmora::Mode::end, &velmora::Tmain::radio_end},
+    {"trim-both", velmora::Mode::beginend, &velmora::Tmain::radio_beginend},
+    {"trim-all", velmora::Mode::all, &velmora::Tmain::radio_all},
+    {"pad-begin", velmora::Mode::begin2, &velmora::Tmain::radio_begin2},
+    {"pad-end", velmora::Mode::end2, &velmora::Tmain::radio_end2},
+    {"pad-both", velmora::Mode::all2, &velmora::Tmain::radio_all2},
+};
+
+// The commands, `jobs` at a time, as xargs -P would run them.
+Figures runPool(const std::vector<std::vector<std::string>>& commands, int jobs)
+{
+    return velmora::bench::measure([&] {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> runners;
+        for (int j = 0; j < jobs; ++j)
+            runners.emplace_back([&] {
+                for (std::size_t i; (i = next++) < commands.size();)
+                    velmora::bench::runDirect(commands[i]);
+            });
+        for (auto& runner : runners)
+            runner.join();
+    });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    velmora::VelmoraApplication app(argc, argv);
+    const int clips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    std::vector<const ModeCase*> modes;
+    for (int i = 2; i < argc; ++i)
+        for (const ModeCase& m : modeCases)
+            if (std::string(argv[i]) == m.name)
+                modes.push_back(&m);
+    if (modes.empty())
+        for (const ModeCase& m : modeCases)
+            modes.push_back(&m);
+
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in");
+    QDir().mkpath(in);
+    // One run writes every clip: a 2 s pattern cut into files of 44100 samples each.
+    const QString source =
+        QStringLiteral("aevalsrc=exprs='if(between(mod(t,2),0.3,1.7),0.5*sin(2*PI*440*t),0)'"
+                       ":s=22050:n=2205:d=%1")
+            .arg(2 * clips);
+    if (QProcess::execute("/usr/bin/ffmpeg",
+                          {"-v", "error", "-f", "lavfi", "-i", source, "-f", "segment",
+                           "-segment_time", "2", "-c:a", "pcm_s16le", in + "/clip%04d.wav"}) != 0) {
+        std::fprintf(stderr, "could not generate the clips\n");
+        return 1;
+    }
+    std::vector<std::string> paths;
+    for (const QString& name : QDir(in).entryList({"clip*.wav"}, QDir::Files, QDir::Name))
+        paths.push_back((in + '/' + name).toStdString());
+
+    velmora::test::ScriptedDialogs dialogs;
+    app.setDialogs(&dialogs);
+    velmora::Forms<> forms(dialogs);
+    velmora::Tmain& main = forms.main;
+    // The "After" column decodes every added file; left on, it would compete with the batch.
+    main.preview->setEnabled(false);
+    main.show();
+    for (const auto& p : paths)
+        main.add_file_b(p);
+    forms.progress.setJobs(0); // the default: as many as the machine has cores
+    const int jobs = std::min<int>(QThread::idealThreadCount(), static_cast<int>(paths.size()));
+
+    // The probe's findings for the bare commands, taken once, outside the timing.
+    std::vector<velmora::Tffinfo> infos;
+    for (const auto& p : paths) {
+        velmora::Tffinfo info;
+        QLineEdit edit;
+        std::string reason;
+        velmora::getfileinfo(reason, p, info, edit);
+        info.filename = p;
+        infos.push_back(info);
+    }
+
+    std::printf(
+        "%zu clips of 2 s (22.05 kHz mono WAV), %d at once, platform %s, accessibility %s\n",
+        paths.size(), jobs, qPrintable(QGuiApplication::platformName()),
+        QAccessible::isActive() ? "on" : "off");
+    std::printf("%-10s %10s %10s %7s %14s %16s\n", "mode", "velmora s", "bare s", "ratio",
+                "own CPU ms/file", "processes/file");
+    int status = 0;
+    for (const ModeCase* m : modes) {
+        (main.*(m->radio))->setChecked(true);
+        const QString out = dir.filePath(QStringLiteral("out-%1").arg(m->name));
+        const QString bare = dir.filePath(QStringLiteral("bare-%1").arg(m->name));
+        QDir().mkpath(out);
+        QDir().mkpath(bare);
+        dialogs.messages.clear();
+        dialogs.folderAnswers.push_back(out);
+        ChildCount children(dir.filePath(QStringLiteral("acct-%1").arg(m->name)).toStdString());
+        const Figures batch = velmora::bench::measure([&] { main.BitBtn1Click(); });
+        const long long forks = children.stop();
+        // The completion message follows on the first tick of the main window's timer.
+        for (int i = 0; i < 100 && dialogs.messages.empty(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (dialogs.messages.empty() ||
+            dialogs.messages.back().text != QLatin1String("The process completed successfully")) {
+            std::fprintf(stderr, "%s: the batch did not complete\n", m->name);
+            status = 1;
+            continue;
+        }
+
+        velmora::JobValues settings = velmora::snapshotOf(main);
+        settings.folder = bare.toStdString();
+        std::vector<std::vector<std::string>> commands;
+        for (const auto& info : infos)
+            commands.push_back(velmora::conversionCommand(info, settings, velmora::clientpath(),
+                                                          velmora::outputPath(info, settings))
+                                   .args);
+        const Figures direct = runPool(commands, jobs);
+        const double n = static_cast<double>(paths.size());
+        std::printf("%-10s %10.2f %10.2f %7.2f %14.2f ", m->name, batch.wall, direct.wall,
+                    batch.wall / direct.wall, 1000.0 * batch.self / n);
+        if (forks >= 0)
+            std::printf("%16.2f\n", forks / n);
+        else
+            std::printf("%16s\n", "n/a (not root)");
+        std::fflush(stdout);
+    }
+    return status;
+}
