@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "encoder/clientpath.h"
 #include "encoder/janitor.h"
+#include "encoder/probe_helper.h"
 #include "ui/dialogs.h"
 #include "ui/velmora_application.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char* argv[])
 #ifdef VELMORA_INSTALLED_WINDOWS_DIR
     // The installed program's encoder link lies beside its own installation.
     velmora::setBuiltInWindowsDirectory(VELMORA_INSTALLED_WINDOWS_DIR);
+    // Its probe helper too, and the ffmpeg that its link leads to.
+    velmora::setBuiltInProbeHelper(VELMORA_INSTALLED_PROBE_HELPER, VELMORA_INSTALL_ENCODER);
 #endif
     velmora::VelmoraApplication app(argc, argv);
     velmora::QtDialogs dialogs;

@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, whatever Velmora needs to build, run and test that is missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libglib2.0-dev ffmpeg
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libglib2.0-dev ffmpeg libavformat-dev
           libgtest-dev libgmock-dev xvfb xauth dpkg-dev file fonts-dejavu-core
           desktop-file-utils)
 
