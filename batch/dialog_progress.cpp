@@ -51,13 +51,11 @@ void PacedDialogProgress::progress(long double seconds, double total, const std:
 void PacedDialogProgress::begin()
 {
     description_ = std::string();
-    paced_.request();
 }
 
 void PacedDialogProgress::show(const std::string& collected)
 {
     description_ = collected;
-    paced_.request();
 }
 
 void PacedDialogProgress::present()
@@ -68,6 +66,11 @@ void PacedDialogProgress::present()
         dialog_.Label1->setText(*std::exchange(status_, std::nullopt));
     if (gauge_)
         dialog_.Gauge1->setValue(*std::exchange(gauge_, std::nullopt));
+}
+
+void PacedDialogProgress::flush()
+{
+    paced_.flush();
     if (description_) {
         LineEditDescription edit1(host_.edit1());
         edit1.begin();

@@ -31,8 +31,10 @@ private:
 };
 
 // The same for a whole batch of files one after the other, paced (progress_pacer.h): the file,
-// its clock, the gauge and the probe's description in edit1 are kept as reported and shown at a
-// reader's rate, the latest always; flush() shows what waits.
+// its clock and the gauge are kept as reported and shown at a reader's rate, the latest always.
+// The probe's description goes to edit1 only when flush() shows the last state: edit1 is the
+// probe's buffer, which nobody reads while the batch runs, and laying out its text for every file
+// would cost more than the rest of the dialog.
 class PacedDialogProgress final : public FileProgress, public DescriptionSink
 {
 public:
@@ -40,7 +42,7 @@ public:
 
     // A file starts: its path in Label2, "Process ......" in Label1.
     void startFile(const std::string& path);
-    void flush() { paced_.flush(); }
+    void flush();
 
     bool stopRequested() const override;
     void progress(long double seconds, double total, const std::string& label) override;

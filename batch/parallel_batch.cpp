@@ -309,7 +309,7 @@ void ParallelBatch::advance()
             }
             showAsLast(job);
             refresh();
-            paced_.flush();
+            presentAll();
             (*showFailure_)(job.path, work.message(), work.detail(settings_, files_));
             finish(BatchEnd::failed);
             return;
@@ -387,6 +387,12 @@ void ParallelBatch::present()
         dialog_.Label1->setText(QString::fromLocal8Bit(view_.file->label));
         view_.file.reset();
     }
+}
+
+void ParallelBatch::presentAll()
+{
+    paced_.request();
+    paced_.flush();
     if (description_) {
         LineEditDescription edit1(host_.edit1());
         edit1.begin();
@@ -397,8 +403,9 @@ void ParallelBatch::present()
 
 void ParallelBatch::showAsLast(Job& job)
 {
-    // The main window ends holding the facts and description of the last file worked on; edit1
-    // shows it with the dialog's next showing.
+    // The main window ends holding the facts and description of the last file worked on; edit1,
+    // the probe's buffer, which nobody reads while the batch runs, takes it when the batch shows
+    // its last state.
     ffinfo_ = job.ffinfo;
     const std::lock_guard lock(job.mutex);
     if (job.described)
@@ -407,9 +414,7 @@ void ParallelBatch::showAsLast(Job& job)
 
 void ParallelBatch::finish(BatchEnd end)
 {
-    // The last state, whatever waits to be shown.
-    paced_.request();
-    paced_.flush();
+    presentAll();
     finished_ = true;
     end_ = end;
     loop_.quit();

@@ -68,6 +68,7 @@ private:
     void advance();
     void refresh();
     void present();
+    void presentAll(); // now, with edit1: the batch's last state
     void notify();
     void stopJob(Job& job);
     void stopAfter(int row);
