@@ -361,10 +361,10 @@ HelperDescription describeWithHelper(const std::string& clientpath, const std::s
     std::unique_ptr<ProbeHelper> helper = pool.acquire(stop);
     if (!helper)
         return result;
-    if (!probeHelperUsable(encoder, systemEncoder, banner, helper->libraries())) {
-        pool.release(std::move(helper));
+    // A helper whose libraries differ from the encoder's (one started before ffmpeg was upgraded,
+    // say) goes, so that the next caller starts one with the libraries on disk now.
+    if (!probeHelperUsable(encoder, systemEncoder, banner, helper->libraries()))
         return result;
-    }
     HelperAnswer answer = helper->describe(path, stop);
     pool.release(std::move(helper));
     switch (answer.status) {

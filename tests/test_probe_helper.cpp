@@ -7,6 +7,8 @@
 #include "tests/support/fake_encoder.h"
 #include "tests/support/media_corpus.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -531,7 +533,20 @@ TEST_F(HelperLife, DescribedWithHelperOnlyForTheSystemEncoder)
     EXPECT_EQ(none.description, ffmpegDescription(missing));
     // Another program in the encoder's place prints what it likes, whatever it printed before.
     EXPECT_EQ(describeWithHelper(fake, path).status, HelperDescription::Status::unusable);
-    ProbeHelperPool::instance().closeIdle();
+
+    // The encoder now runs other libraries (upgraded, say): the helper does not stand in, and
+    // goes rather than wait idle for a banner it cannot match.
+    ProbeHelperPool& pool = ProbeHelperPool::instance();
+    EXPECT_EQ(pool.idleCount(), 1u);
+    std::string upgraded = ffmpeg;
+    const std::size_t line = upgraded.find("  libavformat ");
+    ASSERT_NE(line, std::string::npos);
+    upgraded.insert(upgraded.find('\n', line), "0");
+    recordEncoderBanner(real, upgraded);
+    EXPECT_EQ(describeWithHelper(real, path).status, HelperDescription::Status::unusable);
+    EXPECT_EQ(pool.idleCount(), 0u);
+    recordEncoderBanner(real, ffmpeg);
+    EXPECT_EQ(describeWithHelper(real, path).status, HelperDescription::Status::described);
 }
 
 TEST_F(HelperLife, KilledInMidRequestGivesWayToAFreshOne)
@@ -606,6 +621,31 @@ TEST_F(HelperLife, PoolStartsOnlyForCallersThatFindNoneIdle)
     EXPECT_FALSE(processExists(pids[1]));
 }
 
+TEST_F(HelperLife, PoolServesThreadsAtOnceWithNoMoreHelpersThanThreads)
+{
+    ProbeHelperPool& pool = ProbeHelperPool::instance();
+    constexpr int threads = 3;
+    constexpr int rounds = 4;
+    std::vector<int> described(threads, 0);
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back(QThread::create([&, t] {
+            for (int round = 0; round < rounds; ++round) {
+                std::unique_ptr<ProbeHelper> helper = pool.acquire();
+                if (helper && helper->describe(wav()).status == Status::described)
+                    ++described[t];
+                pool.release(std::move(helper));
+            }
+        }));
+        workers.back()->start();
+    }
+    for (const auto& worker : workers)
+        ASSERT_TRUE(worker->wait());
+    EXPECT_EQ(described, std::vector<int>(threads, rounds));
+    EXPECT_GE(pool.idleCount(), 1u);
+    EXPECT_LE(pool.idleCount(), static_cast<std::size_t>(threads));
+}
+
 TEST_F(HelperLife, OutlivesTheThreadThatStartedIt)
 {
     std::unique_ptr<ProbeHelper> helper;
@@ -624,6 +664,23 @@ TEST_F(HelperLife, OutlivesTheThreadThatStartedIt)
     ASSERT_TRUE(user->wait());
     EXPECT_EQ(answer.status, Status::described);
     EXPECT_NE(answer.text.find("Input #0, wav"), std::string::npos);
+}
+
+// The installed program names its helper relative to its executable, and its own ffmpeg.
+TEST(ProbeHelperLocation, RelativeToTheExecutableOnceInstalled)
+{
+    const std::string built = probeHelperPath();
+    const std::string system = systemEncoderPath();
+    EXPECT_TRUE(fs::is_regular_file(built)) << built;
+    EXPECT_EQ(system, VELMORA_FFMPEG);
+
+    setBuiltInProbeHelper("../lib/velmora/velmora-probe", "/opt/ffmpeg/bin/ffmpeg");
+    EXPECT_EQ(probeHelperPath(), QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                                 "/../lib/velmora/velmora-probe")
+                                     .toStdString());
+    EXPECT_EQ(systemEncoderPath(), "/opt/ffmpeg/bin/ffmpeg");
+    setBuiltInProbeHelper(built, system);
+    EXPECT_EQ(probeHelperPath(), built);
 }
 
 // Stand-ins for the helper, scripted to misbehave.

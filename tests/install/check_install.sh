@@ -38,6 +38,10 @@ for size in 16 32 48 64 128 256; do
     expect "the ${size}x$size icon" png_of_size "$share/icons/hicolor/${size}x$size/apps/velmora.png" "$size"
 done
 
+helper=$(find "$prefix" -name velmora-probe -type f)
+expect "the probe helper is installed and says hello" \
+    test "$("${helper:-/dev/null}" </dev/null | head -c 6)" = "hello "
+
 expect "the build tree's program starts with no set-up" starts_main "$build/app/velmora" -u WINDIR
 expect "the installed program starts with its own encoder" starts_main "$program" -u WINDIR
 mkdir "$tmp/empty"

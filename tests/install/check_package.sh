@@ -32,9 +32,12 @@ depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ *(.*//')
 for needed in ffmpeg libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
     expect "Depends names $needed" grep -qx "$needed" <<<"$depends"
 done
-# The encoder link must not drag ffmpeg's own libraries into the list: ffmpeg brings them.
-no_ffmpeg_libraries() { ! grep -q '^libav\|^libsw' <<<"$depends"; }
-expect "Depends names no ffmpeg library" no_ffmpeg_libraries
+# The encoder link must not drag ffmpeg's own libraries into the list (ffmpeg brings them); only the
+# three that the probe helper links may be named.
+no_ffmpeg_libraries() {
+    ! grep '^libav\|^libsw\|^libpostproc' <<<"$depends" | grep -qv '^libavformat\|^libavcodec\|^libavutil'
+}
+expect "Depends names no ffmpeg library but the probe helper's" no_ffmpeg_libraries
 
 contents=$(dpkg-deb --contents "$deb")
 printf '%s\n' "$contents"
@@ -52,6 +55,8 @@ for path in "./usr/bin/velmora" \
 done
 
 dpkg-deb --extract "$deb" "$tmp/root"
+helper=$(find "$tmp/root/usr" -name velmora-probe -type f)
+expect "the unpacked probe helper says hello" test "$("${helper:-/dev/null}" </dev/null | head -c 6)" = "hello "
 expect "the unpacked program starts with its own encoder" \
     starts_main "$tmp/root/usr/bin/velmora" -u WINDIR
 
