@@ -227,11 +227,15 @@ ProbeHelper::Wait ProbeHelper::readRecord(const std::function<bool()>& stop, std
     std::vector<char> buffer(64 * 1024);
     // Wakes the waiting pass below when the helper writes or ends.
     QSocketNotifier readable(channel_, QSocketNotifier::Read);
+    // The notifier lets go of the descriptor before the helper's end closes it.
+    auto ending = [&](Wait wait) {
+        readable.setEnabled(false);
+        end();
+        return wait;
+    };
     for (;;) {
-        if (stop && stop()) {
-            end();
-            return Wait::stopped;
-        }
+        if (stop && stop())
+            return ending(Wait::stopped);
 
         // At most a megabyte a pass, so that the stop test and the event loop come round.
         std::size_t taken = 0;
@@ -254,26 +258,20 @@ ProbeHelper::Wait ProbeHelper::readRecord(const std::function<bool()>& stop, std
             if (header.state == Header::State::complete)
                 received.reserve(header.size + header.length);
         }
-        if (header.state == Header::State::malformed || header.state == Header::State::tooLarge) {
-            end();
-            return Wait::malformed;
-        }
+        if (header.state == Header::State::malformed || header.state == Header::State::tooLarge)
+            return ending(Wait::malformed);
         if (header.state == Header::State::complete) {
             const std::size_t whole = header.size + header.length;
-            if (received.size() > whole) { // more than was asked for
-                end();
-                return Wait::malformed;
-            }
+            if (received.size() > whole) // more than was asked for
+                return ending(Wait::malformed);
             if (received.size() == whole) {
                 kind = header.kind;
                 text = received.substr(header.size);
                 return Wait::complete;
             }
         }
-        if (closed) {
-            end();
-            return Wait::died;
-        }
+        if (closed)
+            return ending(Wait::died);
 
         if (taken > 0)
             QCoreApplication::processEvents();

@@ -282,8 +282,10 @@ TEST(EncoderBanner, NamesTheLibrariesThatRun)
 
 TEST(EncoderBanner, IsKeptPerEncoderLocation)
 {
-    const std::string here = "/nowhere/a/servicemirk927/client.exe";
-    const std::string there = "/nowhere/b/servicemirk927/client.exe";
+    // Locations of its own, since the record lasts as long as the process.
+    const QTemporaryDir windows;
+    const std::string here = windows.filePath("a/servicemirk927/client.exe").toStdString();
+    const std::string there = windows.filePath("b/servicemirk927/client.exe").toStdString();
     EXPECT_EQ(encoderBanner(here), "");
     recordEncoderBanner(here, sampleBanner + "Input #0\n");
     EXPECT_EQ(encoderBanner(here), sampleBanner);
