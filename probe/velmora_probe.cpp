@@ -324,7 +324,11 @@ int main()
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
         ::dup2(null, fd);
     ::close(null);
-    // A program that has gone shows as a failed write.
+    // The program starts it with every signal blocked (none of its handlers may run in the child
+    // before exec); a program that has gone shows as a failed write.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
     av_log_set_flags(AV_LOG_SKIP_REPEATED);

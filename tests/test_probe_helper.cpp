@@ -648,6 +648,23 @@ TEST_F(HelperLife, PoolServesThreadsAtOnceWithNoMoreHelpersThanThreads)
     EXPECT_LE(pool.idleCount(), static_cast<std::size_t>(threads));
 }
 
+TEST_F(HelperLife, RunsInAGroupOfItsOwnAndTakesSignals)
+{
+    std::unique_ptr<ProbeHelper> helper = ProbeHelper::start(probeHelperPath());
+    ASSERT_TRUE(helper);
+    const pid_t pid = helper->pid();
+    EXPECT_EQ(::getpgid(pid), pid);
+    // Started with every signal blocked, it blocks none once running: a plain kill ends it.
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line) && !line.starts_with("SigBlk:")) {
+    }
+    EXPECT_EQ(line, "SigBlk:\t0000000000000000");
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(helper->describe(wav()).status, Status::died);
+    EXPECT_FALSE(processExists(pid));
+}
+
 TEST_F(HelperLife, OutlivesTheThreadThatStartedIt)
 {
     std::unique_ptr<ProbeHelper> helper;
