@@ -7,6 +7,7 @@
 #include "batch/output_files.h"
 #include "batch/p_progress.h"
 #include "batch/parallel_batch.h"
+#include "encoder/probe_helper.h"
 
 #include <QLabel>
 #include <QThread>
@@ -33,6 +34,10 @@ void Tprogress::timer_doTimer()
     }
     batchRunning_ = true;
     bool completed = false;
+    // The probe's helpers stay for the batch's files only.
+    struct CloseHelpers {
+        ~CloseHelpers() { ProbeHelperPool::instance().closeIdle(); }
+    } closeHelpers;
     try {
         const int rows = host_->rowCount();
         std::vector<std::string> paths;

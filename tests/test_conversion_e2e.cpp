@@ -59,7 +59,8 @@ protected:
         // No conversion ever writes its input.
         EXPECT_EQ(test::readFile(input("pattern.wav")), wavBytes_);
         EXPECT_EQ(test::readFile(input("pattern.mp3")), mp3Bytes_);
-        EXPECT_EQ(test::childProcessCount(), 0);
+        // Only the probe's idle helpers stay, for the next file.
+        EXPECT_EQ(test::encoderProcessCount(), 0);
     }
 
     static std::string input(const std::string& name)

@@ -624,7 +624,7 @@ TEST_P(SameLengthAsReversing, BothEndModes)
             << "at the default " << atDefault << " frames, at " << c.threshold << " dB "
             << newFrames;
     }
-    EXPECT_EQ(test::childProcessCount(), 0);
+    EXPECT_EQ(test::encoderProcessCount(), 0); // the probe's idle helpers stay for the next file
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SameLengthAsReversing, testing::ValuesIn(equalCases),
@@ -734,7 +734,7 @@ TEST_F(RealEndTrim, AFileWhoseRateChangesMidwayIsCutAtItsEnd)
         EXPECT_TRUE(metadata.contains(QStringLiteral("title=Joined"))) << metadata.toStdString();
         fs::remove(output);
     }
-    EXPECT_EQ(test::childProcessCount(), 0);
+    EXPECT_EQ(test::encoderProcessCount(), 0); // the probe's idle helpers stay for the next file
 }
 
 TEST_F(RealEndTrim, AllSilenceEndsAsTheReversingFilterDoes)
@@ -806,7 +806,7 @@ TEST_F(RealEndTrim, CancelEndsEitherPassAtOnceAndLeavesNothingTemporary)
     EXPECT_LE(progress.Gauge1->value(), 30);
     EXPECT_FALSE(fs::exists(out.filePath("long.mp3").toStdString()));
     EXPECT_EQ(temporary.entries(), 0);
-    EXPECT_EQ(test::childProcessCount(), 0);
+    EXPECT_EQ(test::encoderProcessCount(), 0); // the probe's idle helpers stay for the next file
 
     // In the conversion: once the gauge has passed the analysis's share.
     progress.Label1->clear();
@@ -815,7 +815,7 @@ TEST_F(RealEndTrim, CancelEndsEitherPassAtOnceAndLeavesNothingTemporary)
     EXPECT_TRUE(singleconvert(reason, info, host, progress));
     EXPECT_LT(progress.Gauge1->value(), 90);
     EXPECT_EQ(temporary.entries(), 0);
-    EXPECT_EQ(test::childProcessCount(), 0);
+    EXPECT_EQ(test::encoderProcessCount(), 0); // the probe's idle helpers stay for the next file
 
     // Before anything: nothing runs.
     progress.Label1->clear();
@@ -944,7 +944,7 @@ TEST_P(FailingPasses, ResultReasonAndRuns)
     EXPECT_EQ(reason, c.reason);
     EXPECT_EQ(fake.starts(), c.starts);
     EXPECT_EQ(temporary.entries(), 0);
-    EXPECT_EQ(test::childProcessCount(), 0);
+    EXPECT_EQ(test::encoderProcessCount(), 0); // the probe's idle helpers stay for the next file
     // Only a conversion that succeeded leaves its output, and nothing else is in the folder.
     EXPECT_EQ(fs::exists(host.settings.folder + "/in.wav"), c.result);
     EXPECT_EQ(std::distance(fs::directory_iterator(host.settings.folder), fs::directory_iterator()),

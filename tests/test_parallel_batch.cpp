@@ -427,10 +427,12 @@ TEST(SeveralAtOnceRealEncoder, SixFilesThreeAtATime)
     w.progress.setJobs(3);
 
     const int children = velmora::test::childProcessCount();
+    const int encoders = velmora::test::encoderProcessCount();
     int most = 0;
     QTimer count;
-    QObject::connect(&count, &QTimer::timeout,
-                     [&] { most = std::max(most, velmora::test::childProcessCount() - children); });
+    QObject::connect(&count, &QTimer::timeout, [&] {
+        most = std::max(most, velmora::test::encoderProcessCount() - encoders);
+    });
     count.start(10);
     w.process(out);
     count.stop();

@@ -1,4 +1,6 @@
+#include "batch/getfileinfo.h"
 #include "batch/probe_text.h"
+#include "encoder/clientpath.h"
 #include "encoder/encoder_banner.h"
 #include "encoder/probe_helper.h"
 #include "encoder/probe_protocol.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -26,6 +29,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -400,6 +404,58 @@ TEST_P(HelperDescribes, AsFfmpegPrintsIt)
     const std::string composed = composeDescription(banner, answer.text);
     EXPECT_EQ(withoutAddresses(composed), withoutAddresses(ffmpeg));
     EXPECT_EQ(parsedFields(composed), parsedFields(ffmpeg));
+}
+
+// The probe itself, through the helper and through the encoder: the same fields, result, reason,
+// encoder's line and description. The encoder alone is a copy of the system's ffmpeg elsewhere,
+// which the helper may not stand in for.
+TEST_P(HelperDescribes, GivesTheProbeWhatTheEncoderGives)
+{
+    const DescriptionCase& row = GetParam();
+    const std::string path = row.relative ? row.file : file(row.file);
+    struct Probe {
+        bool result = false;
+        std::string reason, detail, description;
+        Tffinfo info;
+    };
+    const auto probe = [&path] {
+        Probe p;
+        QLineEdit edit1;
+        p.result = getfileinfo(p.reason, path, p.info, edit1, {}, &p.detail);
+        p.description = withoutAddresses(edit1.text().toLocal8Bit().toStdString());
+        return p;
+    };
+
+    const QByteArray windir = qgetenv("WINDIR");
+    QTemporaryDir copy;
+    QDir().mkpath(copy.filePath("servicemirk927"));
+    fs::copy_file(VELMORA_FFMPEG, copy.filePath("servicemirk927/client.exe").toStdString());
+    qputenv("WINDIR", copy.path().toLocal8Bit());
+    const Probe byEncoder = probe();
+    qputenv("WINDIR", windir);
+
+    // The banner of this encoder location is known once it has described a file.
+    if (encoderBanner(clientpath()).empty()) {
+        QLineEdit edit1;
+        Tffinfo info;
+        std::string reason;
+        getfileinfo(reason, file(test::corpusFiles().front().name), info, edit1);
+    }
+    ASSERT_FALSE(encoderBanner(clientpath()).empty());
+    ProbeHelperPool::instance().closeIdle();
+    const Probe byHelper = probe();
+    EXPECT_EQ(ProbeHelperPool::instance().idleCount(), 1u) << "the helper did not describe it";
+
+    EXPECT_EQ(byHelper.result, byEncoder.result);
+    EXPECT_EQ(byHelper.reason, byEncoder.reason);
+    EXPECT_EQ(byHelper.detail, byEncoder.detail);
+    EXPECT_EQ(byHelper.description, byEncoder.description);
+    const auto fields = [](const Tffinfo& i) {
+        return std::tuple(i.duration, i.bitrate, i.abitrate, i.audiostream, i.codec, i.sampleformat,
+                          i.samplerate, i.channels, i.coverstream);
+    };
+    EXPECT_EQ(fields(byHelper.info), fields(byEncoder.info));
+    ProbeHelperPool::instance().closeIdle();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HelperDescribes, testing::ValuesIn(descriptionCases()),

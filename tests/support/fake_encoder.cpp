@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velmora::test
 {
@@ -208,26 +209,45 @@ void withEveryDescriptorTaken(const std::function<void()>& action, int threads)
     restore();
 }
 
-int childProcessCount()
+namespace
+{
+
+// The children of this process, by their command names.
+std::vector<std::string> childNames()
 {
     const std::string self = std::to_string(::getpid());
-    int count = 0;
+    std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string line;
         if (!stat || !std::getline(stat, line))
             continue;
         // Fields after the command name (which is in parentheses): state, parent id, ...
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open)
             continue;
         std::istringstream rest(line.substr(close + 2));
         std::string state, parent;
         rest >> state >> parent;
         if (parent == self)
-            ++count;
+            names.push_back(line.substr(open + 1, close - open - 1));
     }
-    return count;
+    return names;
+}
+
+} // namespace
+
+int childProcessCount()
+{
+    return static_cast<int>(childNames().size());
+}
+
+int encoderProcessCount()
+{
+    const auto names = childNames();
+    return static_cast<int>(std::count_if(names.begin(), names.end(), [](const std::string& name) {
+        return name != "velmora-probe";
+    }));
 }
 
 int openDescriptorCount()
