@@ -1,5 +1,7 @@
 // A data set of short clips through the real batch, mode by mode, against the bare encoder
-// running the same conversion once per file as many at once: bench_clips [clips] [modes].
+// running the same conversion once per file as many at once: bench_clips [clips] [rounds] [modes].
+// Each mode runs `rounds` times (3 by default), the batch and the bare commands in turn, and the
+// medians are printed.
 // The clips are 2 s of 22.05 kHz mono WAV with 0.3 s of silence at each end. Velmora's batch runs
 // in the real main window and progress dialog at the default job count; the bare commands are the
 // conversions the batch would start for each file (the reversing filter for the end modes), run by
@@ -104,14 +106,30 @@ Figures runPool(const std::vector<std::vector<std::string>>& commands, int jobs)
     });
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double median(const std::vector<Figures>& figures, double Figures::*field)
+{
+    std::vector<double> values;
+    for (const Figures& f : figures)
+        values.push_back(f.*field);
+    return median(values);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     velmora::VelmoraApplication app(argc, argv);
     const int clips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::vector<const ModeCase*> modes;
-    for (int i = 2; i < argc; ++i)
+    for (int i = 3; i < argc; ++i)
         for (const ModeCase& m : modeCases)
             if (std::string(argv[i]) == m.name)
                 modes.push_back(&m);
@@ -166,44 +184,52 @@ int main(int argc, char* argv[])
         QAccessible::isActive() ? "on" : "off");
     std::printf("%-10s %10s %10s %7s %14s %16s\n", "mode", "velmora s", "bare s", "ratio",
                 "own CPU ms/file", "processes/file");
-    int status = 0;
     for (const ModeCase* m : modes) {
         (main.*(m->radio))->setChecked(true);
         const QString out = dir.filePath(QStringLiteral("out-%1").arg(m->name));
         const QString bare = dir.filePath(QStringLiteral("bare-%1").arg(m->name));
-        QDir().mkpath(out);
-        QDir().mkpath(bare);
-        dialogs.messages.clear();
-        dialogs.folderAnswers.push_back(out);
-        ChildCount children(dir.filePath(QStringLiteral("acct-%1").arg(m->name)).toStdString());
-        const Figures batch = velmora::bench::measure([&] { main.BitBtn1Click(); });
-        const long long forks = children.stop();
-        // The completion message follows on the first tick of the main window's timer.
-        for (int i = 0; i < 100 && dialogs.messages.empty(); ++i)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (dialogs.messages.empty() ||
-            dialogs.messages.back().text != QLatin1String("The process completed successfully")) {
-            std::fprintf(stderr, "%s: the batch did not complete\n", m->name);
-            status = 1;
-            continue;
-        }
+        std::vector<Figures> batches, directs;
+        std::vector<double> started;
+        for (int round = 0; round < rounds; ++round) {
+            QDir(out).removeRecursively();
+            QDir(bare).removeRecursively();
+            QDir().mkpath(out);
+            QDir().mkpath(bare);
+            dialogs.messages.clear();
+            dialogs.folderAnswers.push_back(out);
+            ChildCount children(dir.filePath(QStringLiteral("acct-%1").arg(m->name)).toStdString());
+            batches.push_back(velmora::bench::measure([&] { main.BitBtn1Click(); }));
+            started.push_back(static_cast<double>(children.stop()));
+            // The completion message follows on the first tick of the main window's timer.
+            for (int i = 0; i < 100 && dialogs.messages.empty(); ++i)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (dialogs.messages.empty() ||
+                dialogs.messages.back().text !=
+                    QLatin1String("The process completed successfully")) {
+                std::fprintf(stderr, "%s: the batch did not complete\n", m->name);
+                return 1;
+            }
 
-        velmora::JobValues settings = velmora::snapshotOf(main);
-        settings.folder = bare.toStdString();
-        std::vector<std::vector<std::string>> commands;
-        for (const auto& info : infos)
-            commands.push_back(velmora::conversionCommand(info, settings, velmora::clientpath(),
-                                                          velmora::outputPath(info, settings))
-                                   .args);
-        const Figures direct = runPool(commands, jobs);
+            velmora::JobValues settings = velmora::snapshotOf(main);
+            settings.folder = bare.toStdString();
+            std::vector<std::vector<std::string>> commands;
+            for (const auto& info : infos)
+                commands.push_back(velmora::conversionCommand(info, settings, velmora::clientpath(),
+                                                              velmora::outputPath(info, settings))
+                                       .args);
+            directs.push_back(runPool(commands, jobs));
+        }
         const double n = static_cast<double>(paths.size());
-        std::printf("%-10s %10.2f %10.2f %7.2f %14.2f ", m->name, batch.wall, direct.wall,
-                    batch.wall / direct.wall, 1000.0 * batch.self / n);
+        const double wall = median(batches, &Figures::wall),
+                     bareWall = median(directs, &Figures::wall);
+        const double forks = median(started);
+        std::printf("%-10s %10.2f %10.2f %7.2f %14.2f ", m->name, wall, bareWall, wall / bareWall,
+                    1000.0 * median(batches, &Figures::self) / n);
         if (forks >= 0)
             std::printf("%16.2f\n", forks / n);
         else
             std::printf("%16s\n", "n/a (not root)");
         std::fflush(stdout);
     }
-    return status;
+    return 0;
 }
