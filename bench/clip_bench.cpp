@@ -229,6 +229,10 @@ int main(int argc, char* argv[])
             std::printf("%16.2f\n", forks / n);
         else
             std::printf("%16s\n", "n/a (not root)");
+        // CPU time against wall time: how busy the cores were, and what the probe added.
+        std::printf("  CPU s: velmora own %.2f + children %.2f in %.2f s; bare %.2f in %.2f s\n",
+                    median(batches, &Figures::self), median(batches, &Figures::children), wall,
+                    median(directs, &Figures::children), bareWall);
         std::fflush(stdout);
     }
     return 0;
