@@ -34,7 +34,15 @@
 namespace
 {
 
-// The children of this process (of every thread) that are running now.
+// Whether the process is one of the probe's helpers, which stay idle beside the encoders.
+bool probeHelper(long pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "velmora-probe";
+}
+
+// The encoders among the children of this process (of every thread) that are running now.
 int runningChildren()
 {
     int count = 0;
@@ -46,7 +54,7 @@ int runningChildren()
             continue;
         std::ifstream children(std::string("/proc/self/task/") + task->d_name + "/children");
         for (long pid = 0; children >> pid;)
-            ++count;
+            count += !probeHelper(pid);
     }
     ::closedir(tasks);
     return count;
