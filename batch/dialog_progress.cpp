@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <utility>
+
 namespace velmora
 {
 
@@ -71,12 +73,8 @@ void PacedDialogProgress::present()
 void PacedDialogProgress::flush()
 {
     paced_.flush();
-    if (description_) {
-        LineEditDescription edit1(host_.edit1());
-        edit1.begin();
-        edit1.show(*description_);
-        description_.reset();
-    }
+    if (description_)
+        showInEdit1(host_.edit1(), *std::exchange(description_, std::nullopt));
 }
 
 } // namespace velmora

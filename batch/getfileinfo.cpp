@@ -38,6 +38,13 @@ void LineEditDescription::show(const std::string& collected)
         QString::fromLocal8Bit(collected.data(), static_cast<qsizetype>(collected.size())));
 }
 
+void showInEdit1(QLineEdit& edit1, const std::string& description)
+{
+    LineEditDescription sink(edit1);
+    sink.begin();
+    sink.show(description);
+}
+
 bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, QLineEdit& edit1,
                  std::function<bool()> stopRequested, std::string* detail)
 {

@@ -46,6 +46,9 @@ bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo,
 namespace velmora
 {
 
+// Puts a whole description in edit1 at once, as a probe's run leaves it.
+void showInEdit1(QLineEdit& edit1, const std::string& description);
+
 // edit1 as the place of a description.
 class LineEditDescription final : public DescriptionSink
 {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace velmora
 {
@@ -393,12 +394,8 @@ void ParallelBatch::presentAll()
 {
     paced_.request();
     paced_.flush();
-    if (description_) {
-        LineEditDescription edit1(host_.edit1());
-        edit1.begin();
-        edit1.show(*description_);
-        description_.reset();
-    }
+    if (description_)
+        showInEdit1(host_.edit1(), *std::exchange(description_, std::nullopt));
 }
 
 void ParallelBatch::showAsLast(Job& job)
