@@ -4,6 +4,7 @@
 #include "batch/sample_pipe.h"
 #include "batch/wav_float_reader.h"
 #include "encoder/clientpath.h"
+#include "encoder/encoder_banner.h"
 #include "encoder/runclient.h"
 
 #include <charconv>
@@ -25,13 +26,12 @@ Command previewCommand(const std::string& clientpath, const std::string& path,
                        const std::string& sink)
 {
     Command command;
-    command.args = {
-        clientpath, "-nostdin", "-hide_banner",  "-nostats",      "-i", path,   "-vn",       "-sn",
-        "-dn",      "-af",      firstBlockGraph, "-map_metadata", "-1", "-c:a", "pcm_f32le", "-f",
-        "wav",      sink};
-    command.text = clientpath + " -nostdin -hide_banner -nostats -i \"" + path +
-                   "\" -vn -sn -dn -af " + firstBlockGraph +
-                   " -map_metadata -1 -c:a pcm_f32le -f wav \"" + sink + "\"";
+    command.args = {clientpath,      "-nostdin", "-nostats", "-i",        path,
+                    "-vn",           "-sn",      "-dn",      "-af",       firstBlockGraph,
+                    "-map_metadata", "-1",       "-c:a",     "pcm_f32le", "-f",
+                    "wav",           sink};
+    command.text = clientpath + " -nostdin -nostats -i \"" + path + "\" -vn -sn -dn -af " +
+                   firstBlockGraph + " -map_metadata -1 -c:a pcm_f32le -f wav \"" + sink + "\"";
     return command;
 }
 
@@ -92,11 +92,19 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
         }
         return reader.failed();
     };
+    const std::string encoder = clientpath();
+    bool bannerKept = false;
     hooks.chunk = [&](const std::string& chunk, RunState&) {
         tail.add(chunk);
         if (!blocks.second && head.size() < 65536) {
             head += chunk;
             blocks = decoderBlocks(head);
+            // The encoder's banner, kept for the probe's helper: the files of a first batch are
+            // then described without starting the encoder.
+            if (!bannerKept) {
+                recordEncoderBanner(encoder, head);
+                bannerKept = !bannerOf(head).empty();
+            }
         }
     };
     hooks.end = [&](RunState& state) {
@@ -104,7 +112,7 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
         exitOk = state.normalExit && state.exitCode == 0;
         samples.drainAll();
     };
-    const Command command = previewCommand(clientpath(), path, samples.sink());
+    const Command command = previewCommand(encoder, path, samples.sink());
     hooks.inheritedDescriptor = samples.releaseWriteEnd();
     std::string code;
     runclient(command, hooks, codes, code);

@@ -4,11 +4,15 @@
 #include "batch/level_trace.h"
 #include "batch/preview_decode.h"
 #include "batch/preview_queue.h"
+#include "encoder/clientpath.h"
+#include "encoder/encoder_banner.h"
 #include "tests/support/audio_files.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -23,8 +27,7 @@ namespace
 {
 
 // A mono signal: noise at `floor` with sine bursts of amplitude 0.5 over `bursts` (frames).
-std::vector<float> bursts(std::int64_t frames, int rate, float floor,
-                          const std::vector<Span>& loud)
+std::vector<float> bursts(std::int64_t frames, int rate, float floor, const std::vector<Span>& loud)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-floor, floor);
@@ -54,9 +57,9 @@ std::vector<Span> exactSpans(const std::vector<float>& samples, std::int64_t win
     };
     std::vector<Span> spans;
     for (std::int64_t f = 0; f < n; ++f) {
-        const double level = (direction == Direction::forward ? sum(f - window + 1, f + 1)
-                                                               : sum(f, f + window)) /
-                             static_cast<double>(window);
+        const double level =
+            (direction == Direction::forward ? sum(f - window + 1, f + 1) : sum(f, f + window)) /
+            static_cast<double>(window);
         if (level <= threshold)
             continue;
         if (!spans.empty() && spans.back().end == f)
@@ -139,7 +142,7 @@ TEST(LevelTrace, aStepOfOneFrameIsExactAndALongFileDoublesItsStep)
 TEST(LevelTrace, digitalSilenceIsKeptAsRunsOfZeroFrames)
 {
     std::vector<float> samples(1000, 0.1f);
-    std::fill(samples.begin(), samples.begin() + 100, 0.0f);      // a run at the start
+    std::fill(samples.begin(), samples.begin() + 100, 0.0f);       // a run at the start
     std::fill(samples.begin() + 300, samples.begin() + 310, 0.0f); // too short to keep
     std::fill(samples.begin() + 500, samples.begin() + 532, 0.0f); // just long enough
     std::fill(samples.begin() + 900, samples.end(), 0.0f);         // to the end
@@ -150,8 +153,8 @@ TEST(LevelTrace, digitalSilenceIsKeptAsRunsOfZeroFrames)
 TEST(LevelTrace, peaksHoldTheLargestSampleOfTheirBucket)
 {
     std::vector<float> samples(204800, 0.0f);
-    samples[1000] = -0.25f;   // bucket 10 of 2048 (100 frames each)
-    samples[204799] = 0.75f;  // the last
+    samples[1000] = -0.25f;  // bucket 10 of 2048 (100 frames each)
+    samples[204799] = 0.75f; // the last
     const LevelTrace trace = traceOf(samples, 8000);
     ASSERT_EQ(trace.peaks.size(), static_cast<std::size_t>(LevelTrace::peakBuckets));
     EXPECT_NEAR(levelOf(trace.peaks[10]), 0.25, 0.001);
@@ -167,9 +170,9 @@ TEST(PreviewDecode, readsTheWholeFileAndItsFirstBlock)
 {
     QTemporaryDir dir;
     const std::string wav = dir.filePath("mono.wav").toStdString();
-    ASSERT_TRUE(test::ffmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
-                              "-t", "3", "-ac", "1", "-c:a", "pcm_s16le",
-                              QString::fromStdString(wav)}));
+    ASSERT_TRUE(
+        test::ffmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "3",
+                      "-ac", "1", "-c:a", "pcm_s16le", QString::fromStdString(wav)}));
     const std::string mp3 = dir.filePath("stereo.mp3").toStdString();
     ASSERT_TRUE(test::makeAudio(mp3, "sine=frequency=440:sample_rate=48000", 2));
 
@@ -188,6 +191,34 @@ TEST(PreviewDecode, readsTheWholeFileAndItsFirstBlock)
     EXPECT_GT(stereo.trace->firstBlock, 0);
     EXPECT_LT(stereo.trace->firstBlock, 1152); // the decoder's delay is cut from the first frame
     EXPECT_EQ(stereo.trace->blockSize, 1152);
+}
+
+// The preview's decoding keeps the encoder's banner, as a probe by the encoder does, so that the
+// probe's helper can describe the first files of a batch; the banner is the one the probe prints.
+TEST(PreviewDecode, keepsTheEncodersBannerForTheProbe)
+{
+    QTemporaryDir dir;
+    const std::string wav = dir.filePath("mono.wav").toStdString();
+    ASSERT_TRUE(test::makeAudio(wav, "sine=frequency=440:sample_rate=8000", 1));
+    // An encoder location of its own, whose banner nothing has kept yet.
+    QDir().mkpath(dir.filePath("windows/servicemirk927"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELMORA_FFMPEG),
+                            dir.filePath("windows/servicemirk927/client.exe")));
+    const QByteArray windir = qgetenv("WINDIR");
+    qputenv("WINDIR", dir.filePath("windows").toLocal8Bit());
+    const std::string encoder = clientpath();
+    EXPECT_EQ(encoderBanner(encoder), "");
+    const PreviewResult preview = decodePreview(wav, {});
+    qputenv("WINDIR", windir);
+    ASSERT_TRUE(preview.trace) << preview.reason << ": " << preview.detail;
+
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QString::fromStdString(encoder), {"-i", QString::fromStdString(wav)});
+    ASSERT_TRUE(ffmpeg.waitForFinished());
+    const std::string banner = bannerOf(ffmpeg.readAll().toStdString());
+    ASSERT_NE(banner, "");
+    EXPECT_EQ(encoderBanner(encoder), banner);
 }
 
 TEST(PreviewDecode, aFileThatCannotBeReadSaysWhyAndAStopEndsTheRun)
@@ -210,7 +241,8 @@ TEST(PreviewDecode, aFileThatCannotBeReadSaysWhyAndAStopEndsTheRun)
     ASSERT_TRUE(test::makeAudio(longFile, "sine=frequency=440:sample_rate=48000", 600));
     QElapsedTimer clock;
     clock.start();
-    const PreviewResult stopped = decodePreview(longFile, [&clock] { return clock.elapsed() > 50; });
+    const PreviewResult stopped =
+        decodePreview(longFile, [&clock] { return clock.elapsed() > 50; });
     EXPECT_TRUE(stopped.stopped);
     EXPECT_FALSE(stopped.trace);
 }
