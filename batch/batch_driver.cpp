@@ -43,6 +43,12 @@ void Tprogress::timer_doTimer()
         std::vector<std::string> paths;
         for (int row = 0; row < rows; ++row)
             paths.push_back(host_->rowText(row));
+        account_ = BatchAccount{};
+        for (const std::string& path : paths) {
+            FileOutcome outcome;
+            outcome.input = path;
+            account_.files.push_back(std::move(outcome));
+        }
         // Known before the first file: no output may replace a later input before its turn.
         BatchFiles files(paths);
         const int jobs = jobsForBatch(jobs_, rows, QThread::idealThreadCount(), freeDescriptors());
@@ -53,8 +59,13 @@ void Tprogress::timer_doTimer()
         throw;
     }
     batchRunning_ = false;
-    if (completed)
+    if (completed && account_.count(FileOutcome::State::failed) > 0) {
+        // Gone on past failed files: one message for all of them instead of the completion's.
+        if (failureMessage_)
+            failureMessage_(QString::fromLocal8Bit(failuresSummary(account_)));
+    } else if (completed) {
         host_->enableEndTimer();
+    }
     done(QDialog::Rejected);
 }
 
@@ -79,20 +90,31 @@ bool Tprogress::runInOrder(const std::vector<std::string>& paths, BatchFiles& fi
             fileindex = static_cast<int>(row);
         work.convert(*host_, report);
         work.place(*host_, files);
-        // A file that Cancel stopped is not reported.
-        if (work.state() == FileWork::State::failed) {
-            report.flush();
-            showFailure(path, work.message(), work.detail(*host_, files));
+        FileOutcome& outcome = account_.files[row];
+        if (work.state() == FileWork::State::placed) {
+            outcome.state = FileOutcome::State::converted;
+            continue;
         }
-        if (work.state() != FileWork::State::placed)
+        // A file that Cancel stopped is not reported.
+        if (work.state() != FileWork::State::failed) {
+            outcome.state = FileOutcome::State::cancelled;
             return false;
+        }
+        outcome.state = FileOutcome::State::failed;
+        outcome.message = work.message();
+        outcome.detail = work.detail(*host_, files);
+        if (host_->goOnWhenAFileFails())
+            continue;
+        report.flush();
+        showFailure(path, outcome.message, outcome.detail);
+        return false;
     }
     return !host_->stopflag();
 }
 
 bool Tprogress::runAtOnce(const std::vector<std::string>& paths, BatchFiles& files, int jobs)
 {
-    ParallelBatch batch(*this, *host_, *ffinfo_, paths, files, jobs);
+    ParallelBatch batch(*this, *host_, *ffinfo_, paths, files, jobs, account_);
     parallel_ = &batch;
     struct Detach {
         ParallelBatch*& parallel;

@@ -20,6 +20,9 @@ public:
     virtual bool stopflag() const = 0;
     virtual void setStopflag(bool value) = 0;
     virtual void enableEndTimer() = 0; // Timer_endmsg
+    // Whether a file that fails is recorded and the batch goes on with the next one, instead of
+    // the batch stopping there.
+    virtual bool goOnWhenAFileFails() const { return false; }
 };
 
 } // namespace velmora

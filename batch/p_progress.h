@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/batch_account.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -46,6 +48,9 @@ public:
     void setJobs(int jobs) { jobs_ = jobs; }
     int jobs() const { return jobs_; }
 
+    // What became of each file of the last batch.
+    const BatchAccount& account() const { return account_; }
+
     void timer_doTimer(); // the batch
     void Button1Click();  // Cancel
     // Stops a running batch as Cancel does, every encoder at once, without closing the dialog.
@@ -69,6 +74,7 @@ private:
     bool batchRunning_ = false;
     int jobs_ = 1;
     ParallelBatch* parallel_ = nullptr; // while a batch converts several files at once
+    BatchAccount account_;
 };
 
 } // namespace velmora

@@ -88,9 +88,10 @@ private:
 };
 
 ParallelBatch::ParallelBatch(Tprogress& dialog, BatchHost& host, Tffinfo& ffinfo,
-                             std::vector<std::string> paths, BatchFiles& files, int jobs)
+                             std::vector<std::string> paths, BatchFiles& files, int jobs,
+                             BatchAccount& account)
     : dialog_(dialog), host_(host), ffinfo_(ffinfo), files_(files), settings_(snapshotOf(host)),
-      jobs_(std::max(jobs, 1))
+      account_(account), goOn_(host.goOnWhenAFileFails()), jobs_(std::max(jobs, 1))
 {
     for (std::size_t row = 0; row < paths.size(); ++row)
         list_.push_back(std::make_unique<Job>(static_cast<int>(row), std::move(paths[row])));
@@ -249,8 +250,10 @@ void ParallelBatch::advance()
                 stop();
             if (running() == 0) {
                 for (auto& job : list_) {
-                    if (job->work && job->phase != Job::Phase::placed)
+                    if (job->work && job->phase != Job::Phase::placed) {
                         job->work->discard();
+                        account_.files[job->row].state = FileOutcome::State::cancelled;
+                    }
                 }
                 if (placed_ < static_cast<int>(list_.size()) && list_[placed_]->work)
                     showAsLast(*list_[placed_]);
@@ -286,6 +289,7 @@ void ParallelBatch::advance()
                     stopAfter(job.row);
             }
             if (work.state() == FileWork::State::placed) {
+                account_.files[job.row].state = FileOutcome::State::converted;
                 job.phase = Job::Phase::placed;
                 ++placed_;
                 showAsLast(job);
@@ -308,10 +312,22 @@ void ParallelBatch::advance()
                     throw std::runtime_error("The system refused a thread for the conversion");
                 break;
             }
+            FileOutcome& outcome = account_.files[job.row];
+            outcome.state = FileOutcome::State::failed;
+            outcome.message = work.message();
+            outcome.detail = work.detail(settings_, files_);
             showAsLast(job);
+            if (goOn_) {
+                // Recorded; the files after it start again, as one at a time would go on.
+                job.phase = Job::Phase::placed;
+                ++placed_;
+                alone_ = false;
+                limit_ = static_cast<int>(list_.size());
+                continue;
+            }
             refresh();
             presentAll();
-            (*showFailure_)(job.path, work.message(), work.detail(settings_, files_));
+            (*showFailure_)(job.path, outcome.message, outcome.detail);
             finish(BatchEnd::failed);
             return;
         }

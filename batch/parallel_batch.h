@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/batch_account.h"
 #include "batch/ffinfo.h"
 #include "batch/job_settings.h"
 #include "batch/progress_pacer.h"
@@ -47,8 +48,11 @@ public:
 
     // `paths` are the list's files, `files` the batch's files that outputs must not replace, and
     // `jobs` the most files converted at once.
+    // What becomes of each file goes to `account`; with the host's "go on" a failed file is
+    // recorded there and the batch goes on, as one at a time does.
     ParallelBatch(Tprogress& dialog, BatchHost& host, Tffinfo& ffinfo,
-                  std::vector<std::string> paths, BatchFiles& files, int jobs);
+                  std::vector<std::string> paths, BatchFiles& files, int jobs,
+                  BatchAccount& account);
     ~ParallelBatch() override;
 
     // Runs the batch to its end inside a local event loop. An error raised by a file's work is
@@ -82,7 +86,9 @@ private:
     Tffinfo& ffinfo_;
     BatchFiles& files_;
     const JobValues settings_; // read by the workers: the window's fields are the main thread's
-    int jobs_;                 // lowered should the system refuse another thread
+    BatchAccount& account_;
+    const bool goOn_;
+    int jobs_; // lowered should the system refuse another thread
     std::vector<std::unique_ptr<Job>> list_;
     const ShowFailure* showFailure_ = nullptr;
 

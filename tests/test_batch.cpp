@@ -151,6 +151,61 @@ TEST_P(Batch, AFileThatIsNotAudioStopsTheBatchWithItsName)
     EXPECT_EQ(namesIn(out), std::set<std::string>{"a.wav"});
 }
 
+// Checked, "Go on when a file fails" records a file that fails and goes on with the next: the
+// same outputs, in the same names, one at a time or several at once, and one message at the end.
+TEST_P(Batch, GoingOnPastFailedFilesConvertsTheRestAndSaysWhatFailed)
+{
+    Windows w;
+    const std::string out = w.path("out");
+    fs::create_directory(out);
+    ASSERT_TRUE(velmora::test::makeAudio(w.path("a.wav"), "sine=frequency=440", 1.0));
+    std::ofstream(w.path("b.wav")) << "just some words, not audio\n";
+    ASSERT_TRUE(velmora::test::makeAudio(w.path("c.wav"), "sine=frequency=440", 2.0));
+    std::ofstream(w.path("d.wav")) << "not audio either\n";
+    fs::create_directory(w.path("other"));
+    ASSERT_TRUE(velmora::test::makeAudio(w.path("other/a.wav"), "sine=frequency=440", 3.0));
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "other/a.wav"})
+        w.main.add_file_b(w.path(name));
+    EXPECT_FALSE(w.main.cbk_goon->isChecked()) << "unchecked at start";
+    EXPECT_EQ(w.main.cbk_goon->accessibleName(), "Go on when a file fails");
+    w.main.cbk_goon->setChecked(true);
+    w.progress.setJobs(jobs());
+
+    w.process(out);
+
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    const auto& summary = w.dialogs.messages.front();
+    EXPECT_EQ(summary.text.toStdString(),
+              "3 files were converted, 2 failed.\n\n" + w.path("b.wav") +
+                  "\nFile load error! No duration!\n" + w.path("b.wav") +
+                  ": Invalid data found when processing input\n\n" + w.path("d.wav") +
+                  "\nFile load error! No duration!\n" + w.path("d.wav") +
+                  ": Invalid data found when processing input");
+    EXPECT_EQ(summary.icon, MessageIcon::error);
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{"a.wav", "c.wav", "NEW_a.wav"}));
+    EXPECT_NEAR(velmora::test::decodedSeconds(out + "/a.wav"), 1.0, 0.05);
+    EXPECT_NEAR(velmora::test::decodedSeconds(out + "/c.wav"), 2.0, 0.05);
+    EXPECT_NEAR(velmora::test::decodedSeconds(out + "/NEW_a.wav"), 3.0, 0.05);
+
+    using State = velmora::FileOutcome::State;
+    std::vector<State> states;
+    for (const auto& file : w.progress.account().files)
+        states.push_back(file.state);
+    EXPECT_EQ(states, (std::vector<State>{State::converted, State::failed, State::converted,
+                                          State::failed, State::converted}));
+
+    // Unchecked again, the first failure stops the batch as before.
+    w.main.cbk_goon->setChecked(false);
+    fs::remove_all(out);
+    fs::create_directory(out);
+    w.dialogs.messages.clear();
+    w.process(out);
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(
+        w.dialogs.messages.front().text.startsWith(QString::fromStdString(w.path("b.wav"))));
+    EXPECT_EQ(namesIn(out), std::set<std::string>{"a.wav"});
+}
+
 TEST_P(Batch, CancelDuringALongConversionEndsTheEncoderAndStartsNothingElse)
 {
     Windows w;
@@ -641,4 +696,31 @@ TEST_P(Batch, ADamagedCoverOrAPictureWithoutSoundStopsTheBatchWithItsName)
         EXPECT_EQ(fileText(bad), badBytes);
         EXPECT_EQ(velmora::test::childProcessCount(), 0);
     }
+}
+
+TEST(FailuresSummary, CountsAndListsTheFirstFailures)
+{
+    using velmora::FileOutcome;
+    velmora::BatchAccount account;
+    const auto add = [&account](const std::string& input, FileOutcome::State state,
+                                const std::string& message, const std::string& detail = {}) {
+        FileOutcome f;
+        f.input = input;
+        f.state = state;
+        f.message = message;
+        f.detail = detail;
+        account.files.push_back(f);
+    };
+    add("/a.wav", FileOutcome::State::converted, "");
+    add("/b.wav", FileOutcome::State::failed, "Pre-process error! Conversion failed", "disk full");
+    EXPECT_EQ(velmora::failuresSummary(account),
+              "1 file was converted, 1 failed.\n\n/b.wav\nPre-process error! Conversion failed\n"
+              "disk full");
+    for (int i = 0; i < 11; ++i)
+        add("/f" + std::to_string(i) + ".wav", FileOutcome::State::failed, "File load error! x");
+    const std::string many = velmora::failuresSummary(account, 3);
+    EXPECT_EQ(many.rfind("1 file was converted, 12 failed.", 0), 0u) << many;
+    EXPECT_NE(many.find("/f1.wav\nFile load error! x"), std::string::npos);
+    EXPECT_EQ(many.find("/f2.wav"), std::string::npos);
+    EXPECT_NE(many.find("\n\n... and 9 more."), std::string::npos) << many;
 }

@@ -42,7 +42,8 @@ namespace
 {
 
 // Every wait is bounded; a wait that runs out fails the test that waited.
-constexpr int waitLimitMs = 30000;
+constexpr int waitLimitMs =
+    90000; // a bound against hangs: the decoding runs niced, and a busy machine starves it
 
 bool waitUntil(const std::function<bool()>& done, int limitMs = waitLimitMs)
 {

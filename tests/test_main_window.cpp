@@ -1252,7 +1252,7 @@ TEST_F(MainWindow, EveryFocusableControlIsNamedAndNoTwoAlike)
         EXPECT_FALSE(names.contains(a.name)) << a.name.toStdString();
         names << a.name;
     }
-    EXPECT_EQ(names.size(), 25); // all but the hidden description field, edit1
+    EXPECT_EQ(names.size(), 26); // all but the hidden description field, edit1
 
     // The labels beside the fields name them to a screen reader.
     const std::map<QString, QStringList> expected{

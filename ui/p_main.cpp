@@ -183,6 +183,11 @@ std::string Tmain::ed_endsec2() const
 {
     return local8(ed_endsec2Field->text());
 }
+bool Tmain::goOnWhenAFileFails() const
+{
+    return cbk_goon->isChecked();
+}
+
 bool Tmain::formatConverting() const
 {
     return cbk_audioformatconverting->isChecked();

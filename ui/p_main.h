@@ -54,6 +54,7 @@ public:
     const Tffinfo& batchFfinfo() const { return ffinfo; }
     void setStopflag(bool value) override { stopflag_ = value; }
     void enableEndTimer() override;
+    bool goOnWhenAFileFails() const override;
     // How many files the batch converts at once, as asked on the command line (0: the default);
     // the preview decodes as many.
     void setJobs(int requested);
@@ -109,6 +110,7 @@ public:
     QPushButton* BitBtn1;
     QCheckBox* cbk_audioformatconverting;
     QComboBox* cb_audioformat;
+    QCheckBox* cbk_goon; // "Go on when a file fails"
     QTimer* Timer_endmsg;
 
     // MainMenu1

@@ -45,7 +45,8 @@ void Tmain::setTabOrder()
                                 ed_thresholdField,
                                 cb3,
                                 cbk_audioformatconverting,
-                                cb_audioformat};
+                                cb_audioformat,
+                                cbk_goon};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

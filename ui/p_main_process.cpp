@@ -66,6 +66,12 @@ void Tmain::buildPanel12()
     cbk_audioformatconverting->setObjectName(QStringLiteral("cbk_audioformatconverting"));
     cbk_audioformatconverting->setGeometry(521, 264, 168, 19);
 
+    // Unchecked at start: a failed file stops the batch, as it always has.
+    cbk_goon = new QCheckBox(QStringLiteral("Go on when a file fails"), Panel12);
+    cbk_goon->setObjectName(QStringLiteral("cbk_goon"));
+    cbk_goon->setAccessibleName(QStringLiteral("Go on when a file fails"));
+    cbk_goon->setGeometry(12, 264, 200, 19);
+
     cb_audioformat = new QComboBox(Panel12);
     cb_audioformat->setObjectName(QStringLiteral("cb_audioformat"));
     // Qt on Linux announces a drop-down list by its value; other platforms take this name.
