@@ -1,6 +1,7 @@
 #include "batch/batch_account.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace velmora
 {
@@ -9,6 +10,103 @@ int BatchAccount::count(FileOutcome::State state) const
 {
     return static_cast<int>(std::count_if(files.begin(), files.end(),
                                           [state](const auto& f) { return f.state == state; }));
+}
+
+double BatchAccount::secondsChanged() const
+{
+    double change = 0;
+    for (const FileOutcome& f : files) {
+        if (f.state == FileOutcome::State::converted && f.secondsBefore >= 0 && f.secondsAfter >= 0)
+            change += f.secondsAfter - f.secondsBefore;
+    }
+    return change;
+}
+
+const char* stateName(FileOutcome::State state)
+{
+    switch (state) {
+    case FileOutcome::State::notStarted:
+        return "not started";
+    case FileOutcome::State::converted:
+        return "converted";
+    case FileOutcome::State::failed:
+        return "failed";
+    case FileOutcome::State::cancelled:
+        return "cancelled";
+    }
+    return "";
+}
+
+namespace
+{
+
+std::string csvField(const std::string& value)
+{
+    if (value.find_first_of(",\"\r\n") == std::string::npos)
+        return value;
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string secondsField(double seconds)
+{
+    if (!(seconds >= 0))
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+} // namespace
+
+std::string accountCsv(const BatchAccount& account)
+{
+    std::string csv = "input,output,replaced file in the trash,seconds before,seconds after,state,"
+                      "reason,encoder's line\r\n";
+    for (const FileOutcome& f : account.files) {
+        const std::vector<std::string> fields{f.input,
+                                              f.output,
+                                              f.trashPath,
+                                              secondsField(f.secondsBefore),
+                                              secondsField(f.secondsAfter),
+                                              stateName(f.state),
+                                              f.message,
+                                              f.detail};
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            csv += (i > 0 ? "," : "") + csvField(fields[i]);
+        csv += "\r\n";
+    }
+    return csv;
+}
+
+std::string accountTotals(const BatchAccount& account)
+{
+    const int files = static_cast<int>(account.files.size());
+    std::string text = std::to_string(files) + (files == 1 ? " file:" : " files:");
+    bool first = true;
+    for (const auto state : {FileOutcome::State::converted, FileOutcome::State::failed,
+                             FileOutcome::State::cancelled, FileOutcome::State::notStarted}) {
+        if (const int n = account.count(state); n > 0) {
+            text += (first ? " " : ", ") + std::to_string(n) + " " + stateName(state);
+            first = false;
+        }
+    }
+    char figures[96];
+    std::snprintf(figures, sizeof figures, ". Wall time %.1f s. ", account.wallSeconds);
+    text += figures;
+    const double change = account.secondsChanged();
+    if (change < -0.005)
+        std::snprintf(figures, sizeof figures, "Audio removed: %.2f s.", -change);
+    else if (change > 0.005)
+        std::snprintf(figures, sizeof figures, "Audio added: %.2f s.", change);
+    else
+        std::snprintf(figures, sizeof figures, "No audio removed or added.");
+    return text + figures;
 }
 
 std::string failuresSummary(const BatchAccount& account, std::size_t listed)

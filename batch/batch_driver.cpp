@@ -9,6 +9,7 @@
 #include "batch/parallel_batch.h"
 #include "encoder/probe_helper.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
@@ -34,6 +35,8 @@ void Tprogress::timer_doTimer()
     }
     batchRunning_ = true;
     bool completed = false;
+    QElapsedTimer wall;
+    wall.start();
     // The probe's helpers stay for the batch's files only.
     struct CloseHelpers {
         ~CloseHelpers() { ProbeHelperPool::instance().closeIdle(); }
@@ -44,6 +47,7 @@ void Tprogress::timer_doTimer()
         for (int row = 0; row < rows; ++row)
             paths.push_back(host_->rowText(row));
         account_ = BatchAccount{};
+        account_.outputFolder = host_->outputfolder();
         for (const std::string& path : paths) {
             FileOutcome outcome;
             outcome.input = path;
@@ -59,6 +63,7 @@ void Tprogress::timer_doTimer()
         throw;
     }
     batchRunning_ = false;
+    account_.wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     if (completed && account_.count(FileOutcome::State::failed) > 0) {
         // Gone on past failed files: one message for all of them instead of the completion's.
         if (failureMessage_)
@@ -91,18 +96,12 @@ bool Tprogress::runInOrder(const std::vector<std::string>& paths, BatchFiles& fi
         work.convert(*host_, report);
         work.place(*host_, files);
         FileOutcome& outcome = account_.files[row];
-        if (work.state() == FileWork::State::placed) {
-            outcome.state = FileOutcome::State::converted;
+        work.describe(outcome, *host_, files);
+        if (work.state() == FileWork::State::placed)
             continue;
-        }
         // A file that Cancel stopped is not reported.
-        if (work.state() != FileWork::State::failed) {
-            outcome.state = FileOutcome::State::cancelled;
+        if (work.state() != FileWork::State::failed)
             return false;
-        }
-        outcome.state = FileOutcome::State::failed;
-        outcome.message = work.message();
-        outcome.detail = work.detail(*host_, files);
         if (host_->goOnWhenAFileFails())
             continue;
         report.flush();

@@ -129,7 +129,7 @@ ConversionRun convertOnce(std::string& reason, const Tffinfo& ffinfo, const JobS
         reason = "Conversion failed";
         return {false, false};
     }
-    return {true, false};
+    return {true, false, reached};
 }
 
 } // namespace
@@ -169,7 +169,8 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
 }
 
 bool placeConverted(std::string& reason, const std::string& temporaryPath, const Tffinfo& ffinfo,
-                    const JobSettings& settings, BatchFiles* files, std::string* detail)
+                    const JobSettings& settings, BatchFiles* files, std::string* detail,
+                    Placement* placed)
 {
     const std::string output = outputPath(ffinfo, settings, files);
     const Placement placement = placeOutput(temporaryPath, output, files ? *files : BatchFiles{});
@@ -181,6 +182,8 @@ bool placeConverted(std::string& reason, const std::string& temporaryPath, const
     }
     if (files != nullptr)
         files->addOutput(placement.path);
+    if (placed != nullptr)
+        *placed = placement;
     return true;
 }
 

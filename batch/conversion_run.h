@@ -8,6 +8,7 @@ namespace velmora
 {
 
 class BatchFiles;
+struct Placement;
 class FileProgress;
 class JobSettings;
 
@@ -16,6 +17,7 @@ class JobSettings;
 struct ConversionRun {
     bool result = false;
     bool stopped = false;
+    long double outputSeconds = -1; // the encoder's last clock: the output's length; -1 unknown
 };
 
 // Converts the file named in ffinfo with `settings` into `temporaryPath` (first finding the end's
@@ -32,8 +34,10 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
 // one of the batch's `files`, which then receive it. An earlier file of that name that is not the
 // batch's goes to the trash. On failure the reason is "Conversion failed" and `detail` the system's
 // reason; the temporary file stays for its owner to remove.
+// `placed`, when given, receives where the output went and where a file it replaced went.
 bool placeConverted(std::string& reason, const std::string& temporaryPath, const Tffinfo& ffinfo,
-                    const JobSettings& settings, BatchFiles* files, std::string* detail = nullptr);
+                    const JobSettings& settings, BatchFiles* files, std::string* detail = nullptr,
+                    Placement* placed = nullptr);
 
 // The encoder's line names the temporary file; the person knows the output by its real name.
 std::string withOutputName(std::string line, const std::string& temporaryPath,

@@ -4,6 +4,8 @@
 #include "batch/conversion_run.h"
 #include "batch/file_progress.h"
 #include "batch/getfileinfo.h"
+#include "batch/output_files.h"
+#include "batch/progress_line.h"
 
 namespace velmora
 {
@@ -44,6 +46,7 @@ void FileWork::convert(const JobSettings& settings, FileProgress& report)
         fail(run.stopped || report.stopRequested(), "Pre-process error! " + reason);
         return;
     }
+    outputSeconds_ = static_cast<double>(run.outputSeconds);
     state_ = State::converted;
 }
 
@@ -53,7 +56,8 @@ bool FileWork::place(const JobSettings& settings, BatchFiles& files, bool mayRet
         return state_ == State::placed;
     std::string reason;
     detail_.clear();
-    if (!placeConverted(reason, output_->path(), ffinfo_, settings, &files, &detail_)) {
+    Placement placement;
+    if (!placeConverted(reason, output_->path(), ffinfo_, settings, &files, &detail_, &placement)) {
         message_ = "Pre-process error! " + reason;
         if (!mayRetry)
             fail(false, message_);
@@ -61,8 +65,33 @@ bool FileWork::place(const JobSettings& settings, BatchFiles& files, bool mayRet
     }
     output_->release();
     output_.reset();
+    placedPath_ = placement.path;
+    trashPath_ = placement.trashPath;
     state_ = State::placed;
     return true;
+}
+
+void FileWork::describe(FileOutcome& outcome, const JobSettings& settings,
+                        const BatchFiles& files) const
+{
+    const double before = totalDuration(ffinfo_.duration);
+    outcome.secondsBefore = before > 0 ? before : -1;
+    switch (state_) {
+    case State::placed:
+        outcome.state = FileOutcome::State::converted;
+        outcome.output = placedPath_;
+        outcome.trashPath = trashPath_;
+        outcome.secondsAfter = outputSeconds_;
+        break;
+    case State::failed:
+        outcome.state = FileOutcome::State::failed;
+        outcome.message = message_;
+        outcome.detail = detail(settings, files);
+        break;
+    default:
+        outcome.state = FileOutcome::State::cancelled;
+        break;
+    }
 }
 
 std::string FileWork::detail(const JobSettings& settings, const BatchFiles& files) const

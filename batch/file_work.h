@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/batch_account.h"
 #include "batch/ffinfo.h"
 #include "batch/output_files.h"
 
@@ -44,6 +45,14 @@ public:
     // as the batch's files have it decided now.
     std::string detail(const JobSettings& settings, const BatchFiles& files) const;
 
+    // Where the output went, and where a file it replaced went in the trash, once placed.
+    const std::string& placedPath() const { return placedPath_; }
+    const std::string& trashPath() const { return trashPath_; }
+    // The output's length, the encoder's last clock, once converted; -1 unknown.
+    double outputSeconds() const { return outputSeconds_; }
+    // The outcome's facts of this work: its state, failure, output and lengths.
+    void describe(FileOutcome& outcome, const JobSettings& settings, const BatchFiles& files) const;
+
     // Ends the work as stopped and removes its temporary file.
     void discard();
 
@@ -56,6 +65,8 @@ private:
     std::string message_;
     std::string detail_;
     std::optional<TemporaryOutput> output_;
+    std::string placedPath_, trashPath_;
+    double outputSeconds_ = -1;
 };
 
 } // namespace velmora

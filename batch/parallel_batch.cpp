@@ -289,7 +289,7 @@ void ParallelBatch::advance()
                     stopAfter(job.row);
             }
             if (work.state() == FileWork::State::placed) {
-                account_.files[job.row].state = FileOutcome::State::converted;
+                work.describe(account_.files[job.row], settings_, files_);
                 job.phase = Job::Phase::placed;
                 ++placed_;
                 showAsLast(job);
@@ -313,9 +313,7 @@ void ParallelBatch::advance()
                 break;
             }
             FileOutcome& outcome = account_.files[job.row];
-            outcome.state = FileOutcome::State::failed;
-            outcome.message = work.message();
-            outcome.detail = work.detail(settings_, files_);
+            work.describe(outcome, settings_, files_);
             showAsLast(job);
             if (goOn_) {
                 // Recorded; the files after it start again, as one at a time would go on.

@@ -29,6 +29,17 @@ struct FolderAnswer final : velmora::Dialogs {
         return folder;
     }
     void openUrl(const QUrl&) override {}
+    bool messageWithDetails(QWidget* owner, const QString& caption, const QString& text,
+                            velmora::MessageIcon icon) override
+    {
+        message(owner, caption, text, icon);
+        return false;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&,
+                                    const QString&) override
+    {
+        return {};
+    }
 };
 
 } // namespace

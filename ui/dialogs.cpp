@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextLayout>
 #include <QUrl>
@@ -229,8 +230,12 @@ QStringList messageLines(const QString& text, const QFont& font, int width)
     return WrappedText(text, font, width).lines(text);
 }
 
-void QtDialogs::message(QWidget* owner, const QString& caption, const QString& text,
-                        MessageIcon icon)
+namespace
+{
+
+// Shows a message box; with `details`, a "Details..." button beside OK, whose choice is returned.
+bool showMessage(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon,
+                 bool details)
 {
     MessageBox box(owner, text);
     // An empty title would make X11 show the application's name; a blank keeps it empty.
@@ -247,8 +252,43 @@ void QtDialogs::message(QWidget* owner, const QString& caption, const QString& t
         break;
     }
     box.setStandardButtons(QMessageBox::Ok);
+    QPushButton* more = nullptr;
+    if (details) {
+        more = box.addButton(QStringLiteral("Details..."), QMessageBox::ActionRole);
+        more->setAccessibleName(QStringLiteral("Details"));
+        box.setDefaultButton(QMessageBox::Ok);
+    }
     box.placeText();
     box.exec();
+    return more != nullptr && box.clickedButton() == more;
+}
+
+} // namespace
+
+void QtDialogs::message(QWidget* owner, const QString& caption, const QString& text,
+                        MessageIcon icon)
+{
+    showMessage(owner, caption, text, icon, false);
+}
+
+bool QtDialogs::messageWithDetails(QWidget* owner, const QString& caption, const QString& text,
+                                   MessageIcon icon)
+{
+    return showMessage(owner, caption, text, icon, true);
+}
+
+std::optional<QString> QtDialogs::saveFile(QWidget* owner, const QString& title,
+                                           const QString& suggested, const QString& filter)
+{
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
 }
 
 std::optional<QStringList> QtDialogs::openFiles(QWidget* owner, const QString& filter)

@@ -41,6 +41,13 @@ public:
     // Hands an address (a web page, a local file, a mailto:) to the desktop. Failures are not
     // reported.
     virtual void openUrl(const QUrl& url) = 0;
+    // A message as message() shows it, with "Details..." beside OK; true when the person chose
+    // Details.
+    virtual bool messageWithDetails(QWidget* owner, const QString& caption, const QString& text,
+                                    MessageIcon icon) = 0;
+    // The file to save to, or nothing when cancelled; `suggested` is the name offered.
+    virtual std::optional<QString> saveFile(QWidget* owner, const QString& title,
+                                            const QString& suggested, const QString& filter) = 0;
 };
 
 class QtDialogs final : public Dialogs
@@ -52,6 +59,10 @@ public:
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
                                         const QString& initial) override;
     void openUrl(const QUrl& url) override;
+    bool messageWithDetails(QWidget* owner, const QString& caption, const QString& text,
+                            MessageIcon icon) override;
+    std::optional<QString> saveFile(QWidget* owner, const QString& title, const QString& suggested,
+                                    const QString& filter) override;
 };
 
 } // namespace velmora

@@ -110,7 +110,8 @@ void Tmain::setForms(Tprogress* progress, Tabout* about)
     progress_->attach(
         *this, ffinfo,
         [this](const QString& text) {
-            dialogs_.message(progress_, QString(), text, MessageIcon::error);
+            if (dialogs_.messageWithDetails(progress_, QString(), text, MessageIcon::error))
+                showAccount(progress_);
         },
         [](const std::function<void()>& handler) { runGuarded(handler); });
 }

@@ -114,6 +114,7 @@ public:
     QTimer* Timer_endmsg;
 
     // MainMenu1
+    QAction* Account1; // the last batch's account
     QAction* Exit1;
     QAction* HelpContents1;
     QAction* About1;
@@ -121,6 +122,8 @@ public:
     // Handlers
     void add_file_b(const std::string& path); // throws FileOpenError after appending the row
     void btn_addClick();
+    // The last batch's account, over `owner` (this window when null).
+    void showAccount(QWidget* owner = nullptr);
     void btn_openfolderClick();
     bool dragAppMessage(QObject* target, QEvent* event); // true: handled
     void btn_removeClick();

@@ -4,6 +4,7 @@
 #include "ui/dialogs.h"
 #include "ui/help_page.h"
 #include "ui/p_about.h"
+#include "ui/velmora_application.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,6 +17,12 @@ void Tmain::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral(" File "));
     file->setObjectName(QStringLiteral("File1"));
+    // What became of every file of the last batch; there is none before the first.
+    Account1 = file->addAction(QStringLiteral("Batch Account..."));
+    Account1->setObjectName(QStringLiteral("Account1"));
+    Account1->setEnabled(false);
+    connect(Account1, &QAction::triggered, this, [this] { runGuarded([this] { showAccount(); }); });
+    file->addSeparator();
     Exit1 = file->addAction(QStringLiteral("Exit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });

@@ -5,6 +5,7 @@
 #include "ui/list_preview.h"
 
 #include "batch/p_progress.h"
+#include "ui/account_dialog.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
 #include "ui/velmora_application.h"
@@ -103,13 +104,24 @@ void Tmain::BitBtn1Click()
         ~Resume() { preview->setPaused(false); }
     } resume{preview};
     progress_->exec();
+    Account1->setEnabled(true);
 }
 
 void Tmain::Timer_endmsgTimer()
 {
     Timer_endmsg->stop();
-    dialogs_.message(this, QString(), QStringLiteral("The process completed successfully"),
-                     MessageIcon::exclamation);
+    if (dialogs_.messageWithDetails(this, QString(),
+                                    QStringLiteral("The process completed successfully"),
+                                    MessageIcon::exclamation))
+        showAccount();
+}
+
+void Tmain::showAccount(QWidget* owner)
+{
+    if (progress_ == nullptr)
+        return;
+    AccountDialog account(progress_->account(), dialogs_, owner != nullptr ? owner : this);
+    account.exec();
 }
 
 } // namespace velmora

@@ -36,6 +36,11 @@ public:
     // Answers, taken in order; an empty queue means the person cancels.
     std::deque<std::optional<QStringList>> fileAnswers;
     std::deque<std::optional<QString>> folderAnswers;
+    // Whether the person chooses "Details..." in the messages that offer it; empty: OK.
+    std::deque<bool> detailsAnswers;
+    std::deque<std::optional<QString>> saveAnswers;
+    std::vector<QString> saveRequests; // the names offered
+    std::vector<bool> offeredDetails;  // for each message, whether it offered "Details..."
     // Runs while a message is on screen (the program waits for it to be dismissed).
     std::function<void(const Message&)> onMessage;
 
@@ -43,8 +48,35 @@ public:
                  MessageIcon icon) override
     {
         messages.push_back({owner, caption, text, icon});
+        offeredDetails.push_back(false);
         if (onMessage)
             onMessage(messages.back());
+    }
+
+    bool messageWithDetails(QWidget* owner, const QString& caption, const QString& text,
+                            MessageIcon icon) override
+    {
+        messages.push_back({owner, caption, text, icon});
+        offeredDetails.push_back(true);
+        if (onMessage)
+            onMessage(messages.back());
+        if (detailsAnswers.empty())
+            return false;
+        const bool details = detailsAnswers.front();
+        detailsAnswers.pop_front();
+        return details;
+    }
+
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString& suggested,
+                                    const QString&) override
+    {
+        saveRequests.push_back(suggested);
+        if (saveAnswers.empty())
+            return std::nullopt;
+        std::optional<QString> answer;
+        answer.swap(saveAnswers.front());
+        saveAnswers.pop_front();
+        return answer;
     }
 
     std::optional<QStringList> openFiles(QWidget*, const QString& filter) override
