@@ -33,6 +33,7 @@ void Tprogress::timer_doTimer()
         return;
     }
     batchRunning_ = true;
+    beginBatchClock();
     bool completed = false;
     // The probe's helpers stay for the batch's files only.
     struct CloseHelpers {
@@ -48,10 +49,12 @@ void Tprogress::timer_doTimer()
         const int jobs = jobsForBatch(jobs_, rows, QThread::idealThreadCount(), freeDescriptors());
         completed = jobs > 1 ? runAtOnce(paths, files, jobs) : runInOrder(paths, files);
     } catch (...) {
+        endBatchClock();
         batchRunning_ = false;
         done(QDialog::Rejected);
         throw;
     }
+    endBatchClock();
     batchRunning_ = false;
     if (completed)
         host_->enableEndTimer();
@@ -86,6 +89,7 @@ bool Tprogress::runInOrder(const std::vector<std::string>& paths, BatchFiles& fi
         }
         if (work.state() != FileWork::State::placed)
             return false;
+        ++lastBatch_.placed;
     }
     return !host_->stopflag();
 }
@@ -101,12 +105,14 @@ bool Tprogress::runAtOnce(const std::vector<std::string>& paths, BatchFiles& fil
     const BatchEnd end =
         batch.run([this](const std::string& path, const std::string& text,
                          const std::string& detail) { showFailure(path, text, detail); });
+    lastBatch_.placed = batch.placed();
     return end == BatchEnd::completed && !host_->stopflag();
 }
 
 void Tprogress::showFailure(const std::string& path, const std::string& text,
                             const std::string& detail)
 {
+    ++lastBatch_.failures;
     // The carriage return between path and reason is a line break in a Qt message box. The
     // encoder's own reason, when it gave one, follows on a line of its own.
     if (failureMessage_)

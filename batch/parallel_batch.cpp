@@ -360,12 +360,15 @@ void ParallelBatch::refresh()
     }
     const int rows = static_cast<int>(list_.size());
     std::vector<FilePosition> started;
+    BatchAudio audio;
     for (const auto& job : list_) {
         if (job->phase == Job::Phase::running || job->phase == Job::Phase::finished) {
             const std::lock_guard lock(job->mutex);
             started.push_back(job->position);
         }
+        addAudio(*job, audio);
     }
+    view_.audio = std::move(audio);
     view_.gauge = batchGaugePosition(placed_, started, rows, dialog_.Gauge1->maximum());
     if (placed_ < rows) {
         // The file that one at a time would be on.
@@ -376,12 +379,39 @@ void ParallelBatch::refresh()
     paced_.request();
 }
 
+void ParallelBatch::addAudio(Job& job, BatchAudio& audio)
+{
+    if (job.phase == Job::Phase::placed) {
+        // The worker has ended: its findings are the main thread's to read.
+        double total = totalDuration(job.ffinfo.duration);
+        if (!(total > 0)) {
+            const std::lock_guard lock(job.mutex);
+            total = job.position.total;
+        }
+        audio.durations.push_back(total);
+        audio.audioDone += total > 0 ? total : 0;
+        return;
+    }
+    if (job.phase == Job::Phase::waiting) {
+        ++audio.unknown;
+        return;
+    }
+    const std::lock_guard lock(job.mutex);
+    if (job.position.total > 0)
+        audio.durations.push_back(job.position.total);
+    else
+        ++audio.unknown;
+    audio.audioDone += static_cast<double>(job.position.seconds);
+}
+
 void ParallelBatch::present()
 {
     if (view_.gauge) {
         dialog_.Gauge1->setValue(*view_.gauge);
         view_.gauge.reset();
     }
+    if (view_.audio)
+        dialog_.showTimeLeft(*std::exchange(view_.audio, std::nullopt));
     if (view_.file) {
         dialog_.fileindex = view_.file->row;
         dialog_.Label2->setText(QString::fromLocal8Bit(view_.file->path));

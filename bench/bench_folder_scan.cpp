@@ -29,6 +29,7 @@ struct FolderAnswer final : velmora::Dialogs {
         return folder;
     }
     void openUrl(const QUrl&) override {}
+    void notify(const QString&, const QString&) override {}
 };
 
 } // namespace

@@ -41,6 +41,8 @@ public:
     // Hands an address (a web page, a local file, a mailto:) to the desktop. Failures are not
     // reported.
     virtual void openUrl(const QUrl& url) = 0;
+    // A notification on the desktop, for a person who is in another window.
+    virtual void notify(const QString& summary, const QString& body) = 0;
 };
 
 class QtDialogs final : public Dialogs
@@ -52,6 +54,7 @@ public:
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
                                         const QString& initial) override;
     void openUrl(const QUrl& url) override;
+    void notify(const QString& summary, const QString& body) override;
 };
 
 } // namespace velmora
