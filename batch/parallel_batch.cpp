@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -42,6 +43,7 @@ struct ParallelBatch::Job {
     std::atomic<bool> stop{false};
     bool besideOthers = false; // another job ran at some time while this one did
     bool confirmed = false;    // its failure stands as it is: it ran alone, or failed placing
+    double placedLength = -1;  // once placed: its audio seconds, read once for the time left
     std::exception_ptr error;
 
     // Written by the worker, read by the main thread.
@@ -382,14 +384,17 @@ void ParallelBatch::refresh()
 void ParallelBatch::addAudio(Job& job, BatchAudio& audio)
 {
     if (job.phase == Job::Phase::placed) {
-        // The worker has ended: its findings are the main thread's to read.
-        double total = totalDuration(job.ffinfo.duration);
-        if (!(total > 0)) {
+        if (job.placedLength < 0) {
+            // The worker has ended: its findings are the main thread's to read.
+            job.placedLength = std::max(totalDuration(job.ffinfo.duration), 0.0);
             const std::lock_guard lock(job.mutex);
-            total = job.position.total;
+            if (!(job.placedLength > 0) && job.position.total > 0)
+                job.placedLength = job.position.total;
+            if (!std::isfinite(job.placedLength))
+                job.placedLength = 0;
         }
-        audio.durations.push_back(total);
-        audio.audioDone += total > 0 ? total : 0;
+        audio.durations.push_back(job.placedLength);
+        audio.audioDone += job.placedLength;
         return;
     }
     if (job.phase == Job::Phase::waiting) {
