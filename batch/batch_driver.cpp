@@ -34,6 +34,7 @@ void Tprogress::timer_doTimer()
         return;
     }
     batchRunning_ = true;
+    beginBatchClock();
     bool completed = false;
     QElapsedTimer wall;
     wall.start();
@@ -58,12 +59,16 @@ void Tprogress::timer_doTimer()
         const int jobs = jobsForBatch(jobs_, rows, QThread::idealThreadCount(), freeDescriptors());
         completed = jobs > 1 ? runAtOnce(paths, files, jobs) : runInOrder(paths, files);
     } catch (...) {
+        endBatchClock();
         batchRunning_ = false;
         done(QDialog::Rejected);
         throw;
     }
+    endBatchClock();
     batchRunning_ = false;
     account_.wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    lastBatch_.placed = account_.count(FileOutcome::State::converted);
+    lastBatch_.failures = account_.count(FileOutcome::State::failed);
     if (completed && account_.count(FileOutcome::State::failed) > 0) {
         // Gone on past failed files: one message for all of them instead of the completion's.
         if (failureMessage_)

@@ -32,6 +32,12 @@ PacedDialogProgress::PacedDialogProgress(BatchHost& host, Tprogress& dialog)
 
 void PacedDialogProgress::startFile(const std::string& path)
 {
+    if (started_ > 0 && currentTotal_ > 0) {
+        doneDurations_.push_back(currentTotal_);
+        doneAudio_ += currentTotal_;
+    }
+    ++started_;
+    current_ = currentTotal_ = 0;
     file_ = QString::fromLocal8Bit(path);
     status_ = QStringLiteral("Process ......");
     paced_.request();
@@ -47,7 +53,19 @@ void PacedDialogProgress::progress(long double seconds, double total, const std:
     gauge_ = gaugePosition(seconds, total, dialog_.fileindex, host_.rowCount(),
                            dialog_.Gauge1->maximum());
     status_ = QString::fromLocal8Bit(label);
+    current_ = static_cast<double>(seconds);
+    currentTotal_ = total;
     paced_.request();
+}
+
+BatchAudio PacedDialogProgress::audio() const
+{
+    BatchAudio audio{doneAudio_ + current_, doneDurations_, host_.rowCount() - started_};
+    if (currentTotal_ > 0)
+        audio.durations.push_back(currentTotal_);
+    else if (started_ > 0)
+        ++audio.unknown;
+    return audio;
 }
 
 void PacedDialogProgress::begin()
@@ -68,6 +86,7 @@ void PacedDialogProgress::present()
         dialog_.Label1->setText(*std::exchange(status_, std::nullopt));
     if (gauge_)
         dialog_.Gauge1->setValue(*std::exchange(gauge_, std::nullopt));
+    dialog_.showTimeLeft(audio());
 }
 
 void PacedDialogProgress::flush()

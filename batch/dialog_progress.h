@@ -2,11 +2,13 @@
 
 #include "batch/file_progress.h"
 #include "batch/progress_pacer.h"
+#include "batch/time_left.h"
 
 #include <QString>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora
 {
@@ -51,9 +53,16 @@ public:
 
 private:
     void present();
+    BatchAudio audio() const;
 
     BatchHost& host_;
     Tprogress& dialog_;
+    // The batch's audio: the files before the current one are done (the batch stops at a file
+    // that is not placed); the current one is at `current_` of `currentTotal_`.
+    int started_ = 0;
+    double doneAudio_ = 0;
+    std::vector<double> doneDurations_;
+    double current_ = 0, currentTotal_ = 0;
     std::optional<QString> file_, status_;
     std::optional<int> gauge_;
     std::optional<std::string> description_;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "batch/batch_account.h"
+#include "batch/time_left.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <string>
@@ -22,7 +24,8 @@ class ParallelBatch;
 struct Tffinfo;
 
 // The modal progress dialog in which a batch runs: the file, the encoder's clock, the batch's
-// progress and Cancel.
+// progress, the time elapsed with an estimate of the time left, and Cancel. While a batch runs,
+// its title shows the gauge's percentage, for the task bar.
 class Tprogress : public QDialog
 {
     Q_OBJECT
@@ -32,6 +35,7 @@ public:
     QLabel* Label2; // the file being worked on
     QLabel* Label1; // status: "Process ......" or the encoder's clock
     QProgressBar* Gauge1;
+    QLabel* label_timeleft; // "Elapsed 0:01:23 · about 0:04:10 left"
     QPushButton* Button1;
     QTimer* timer_do; // one tick per showing: the batch
     int fileindex = 0;
@@ -56,6 +60,12 @@ public:
     // Stops a running batch as Cancel does, every encoder at once, without closing the dialog.
     void stopBatch();
 
+    // The batch's audio as its driver last saw it; the time line shows it beside the time
+    // elapsed since the batch began.
+    void showTimeLeft(const BatchAudio& audio);
+
+    const BatchRecord& lastBatch() const { return lastBatch_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override; // Escape: the same as Cancel
@@ -66,6 +76,9 @@ private:
     bool runAtOnce(const std::vector<std::string>& paths, BatchFiles& files, int jobs);
     void showFailure(const std::string& path, const std::string& text, const std::string& detail);
     void guarded(const std::function<void()>& handler);
+    void beginBatchClock();
+    void endBatchClock();
+    void updateTimeLeft();
 
     BatchHost* host_ = nullptr;
     Tffinfo* ffinfo_ = nullptr;
@@ -75,6 +88,10 @@ private:
     int jobs_ = 1;
     ParallelBatch* parallel_ = nullptr; // while a batch converts several files at once
     BatchAccount account_;
+    QElapsedTimer batchClock_;
+    QTimer* tick_;     // the elapsed time moves on even while the encoder says nothing
+    BatchAudio audio_; // as last reported
+    BatchRecord lastBatch_;
 };
 
 } // namespace velmora

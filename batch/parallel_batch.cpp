@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -42,6 +43,7 @@ struct ParallelBatch::Job {
     std::atomic<bool> stop{false};
     bool besideOthers = false; // another job ran at some time while this one did
     bool confirmed = false;    // its failure stands as it is: it ran alone, or failed placing
+    double placedLength = -1;  // once placed: its audio seconds, read once for the time left
     std::exception_ptr error;
 
     // Written by the worker, read by the main thread.
@@ -374,12 +376,15 @@ void ParallelBatch::refresh()
     }
     const int rows = static_cast<int>(list_.size());
     std::vector<FilePosition> started;
+    BatchAudio audio;
     for (const auto& job : list_) {
         if (job->phase == Job::Phase::running || job->phase == Job::Phase::finished) {
             const std::lock_guard lock(job->mutex);
             started.push_back(job->position);
         }
+        addAudio(*job, audio);
     }
+    view_.audio = std::move(audio);
     view_.gauge = batchGaugePosition(placed_, started, rows, dialog_.Gauge1->maximum());
     if (placed_ < rows) {
         // The file that one at a time would be on.
@@ -390,12 +395,42 @@ void ParallelBatch::refresh()
     paced_.request();
 }
 
+void ParallelBatch::addAudio(Job& job, BatchAudio& audio)
+{
+    if (job.phase == Job::Phase::placed) {
+        if (job.placedLength < 0) {
+            // The worker has ended: its findings are the main thread's to read.
+            job.placedLength = std::max(totalDuration(job.ffinfo.duration), 0.0);
+            const std::lock_guard lock(job.mutex);
+            if (!(job.placedLength > 0) && job.position.total > 0)
+                job.placedLength = job.position.total;
+            if (!std::isfinite(job.placedLength))
+                job.placedLength = 0;
+        }
+        audio.durations.push_back(job.placedLength);
+        audio.audioDone += job.placedLength;
+        return;
+    }
+    if (job.phase == Job::Phase::waiting) {
+        ++audio.unknown;
+        return;
+    }
+    const std::lock_guard lock(job.mutex);
+    if (job.position.total > 0)
+        audio.durations.push_back(job.position.total);
+    else
+        ++audio.unknown;
+    audio.audioDone += static_cast<double>(job.position.seconds);
+}
+
 void ParallelBatch::present()
 {
     if (view_.gauge) {
         dialog_.Gauge1->setValue(*view_.gauge);
         view_.gauge.reset();
     }
+    if (view_.audio)
+        dialog_.showTimeLeft(*std::exchange(view_.audio, std::nullopt));
     if (view_.file) {
         dialog_.fileindex = view_.file->row;
         dialog_.Label2->setText(QString::fromLocal8Bit(view_.file->path));

@@ -4,6 +4,7 @@
 #include "batch/ffinfo.h"
 #include "batch/job_settings.h"
 #include "batch/progress_pacer.h"
+#include "batch/time_left.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -60,6 +61,8 @@ public:
     BatchEnd run(const ShowFailure& showFailure);
     // Cancel: every running encoder is stopped at once.
     void stop();
+    // The files in place, from the list's start.
+    int placed() const { return placed_; }
 
 private:
     struct Job;
@@ -72,6 +75,8 @@ private:
     void advance();
     void refresh();
     void present();
+    // The job's part in the batch's audio: done so far, and its length once known.
+    static void addAudio(Job& job, BatchAudio& audio);
     void presentAll(); // now, with edit1: the batch's last state
     void notify();
     void stopJob(Job& job);
@@ -109,6 +114,7 @@ private:
     struct View {
         std::optional<int> gauge;
         std::optional<ShownFile> file;
+        std::optional<BatchAudio> audio;
     } view_;
     std::optional<std::string> description_; // of the last file placed, for edit1
     QEventLoop loop_;

@@ -40,6 +40,7 @@ struct FolderAnswer final : velmora::Dialogs {
     {
         return {};
     }
+    void notify(const QString&, const QString&) override {}
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
 
+#include "ui/desktop_notification.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -326,6 +328,11 @@ std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& ti
 void QtDialogs::openUrl(const QUrl& url)
 {
     QDesktopServices::openUrl(url);
+}
+
+void QtDialogs::notify(const QString& summary, const QString& body)
+{
+    DesktopNotification::send(summary, body);
 }
 
 } // namespace velmora

@@ -48,6 +48,8 @@ public:
     // The file to save to, or nothing when cancelled; `suggested` is the name offered.
     virtual std::optional<QString> saveFile(QWidget* owner, const QString& title,
                                             const QString& suggested, const QString& filter) = 0;
+    // A notification on the desktop, for a person who is in another window.
+    virtual void notify(const QString& summary, const QString& body) = 0;
 };
 
 class QtDialogs final : public Dialogs
@@ -63,6 +65,7 @@ public:
                             MessageIcon icon) override;
     std::optional<QString> saveFile(QWidget* owner, const QString& title, const QString& suggested,
                                     const QString& filter) override;
+    void notify(const QString& summary, const QString& body) override;
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "batch/batch_host.h"
 #include "batch/ffinfo.h"
+#include "batch/time_left.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -146,6 +147,8 @@ public:
 
     void BitBtn1Click();
     void Timer_endmsgTimer();
+    // After a batch: a long one that ended while the person was elsewhere is told on the desktop.
+    void batchEnded(const BatchRecord& batch);
 
     void Exit1Click();
     void HelpContents1Click();

@@ -7,7 +7,9 @@
 #include "batch/p_progress.h"
 #include "ui/account_dialog.h"
 #include "ui/button_icons.h"
+#include "ui/desktop_notification.h"
 #include "ui/dialogs.h"
+#include "ui/product.h"
 #include "ui/velmora_application.h"
 
 #include <QCheckBox>
@@ -103,8 +105,34 @@ void Tmain::BitBtn1Click()
         ListPreview* preview;
         ~Resume() { preview->setPaused(false); }
     } resume{preview};
+    // The task bar shows the batch's percentage in the title while it runs.
+    const QString title = windowTitle();
+    const auto showPercent = [this, title](int percent) {
+        setWindowTitle(QString::fromStdString(percentTitle(percent, title.toStdString())));
+    };
+    showPercent(progress_->Gauge1->value());
+    const QMetaObject::Connection percent =
+        connect(progress_->Gauge1, &QProgressBar::valueChanged, this, showPercent);
+    struct Restore {
+        Tmain* main;
+        QMetaObject::Connection percent;
+        QString title;
+        ~Restore()
+        {
+            QObject::disconnect(percent);
+            main->setWindowTitle(title);
+        }
+    } restore{this, percent, title};
     progress_->exec();
     Account1->setEnabled(true);
+    batchEnded(progress_->lastBatch());
+}
+
+void Tmain::batchEnded(const BatchRecord& batch)
+{
+    if (notifiesEnd(batch.seconds, batch.activeAtEnd))
+        dialogs_.notify(QString::fromLatin1(product::title),
+                        outcomeText(outcomeOf(batch.rows, batch.placed, batch.failures)));
 }
 
 void Tmain::Timer_endmsgTimer()

@@ -32,6 +32,11 @@ public:
     std::vector<QString> fileFilters;
     std::vector<FolderRequest> folderRequests;
     std::vector<QUrl> openedUrls;
+    struct Notification {
+        QString summary;
+        QString body;
+    };
+    std::vector<Notification> notifications;
 
     // Answers, taken in order; an empty queue means the person cancels.
     std::deque<std::optional<QStringList>> fileAnswers;
@@ -103,6 +108,10 @@ public:
     }
 
     void openUrl(const QUrl& url) override { openedUrls.push_back(url); }
+    void notify(const QString& summary, const QString& body) override
+    {
+        notifications.push_back({summary, body});
+    }
 };
 
 } // namespace velmora::test
