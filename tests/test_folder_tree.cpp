@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -333,6 +335,16 @@ TEST_F(FolderTreeWindow, TheMenuItemAddsTheFilesWithTheirSubFolders)
     EXPECT_EQ(w.main.AddFolderTree1->text(), "Add Folder with Sub-folders");
     EXPECT_EQ(w.main.AddFolderTree1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     EXPECT_TRUE(w.main.actions().contains(w.main.AddFolderTree1)) << "reached with the menu shut";
+    // A screen reader finds the item in the File menu under its text.
+    auto* fileMenu = w.main.findChild<QMenu*>(QStringLiteral("File1"));
+    ASSERT_NE(fileMenu, nullptr);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(fileMenu);
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (int i = 0; i < menu->childCount(); ++i)
+        names << menu->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(QStringLiteral("Add Folder with Sub-folders")))
+        << names.join('|').toStdString();
     for (const char* name : {"a.wav", "s/b.mp3", "s/t/c.flac", "s/skip.txt"})
         t.file(name);
 

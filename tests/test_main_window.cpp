@@ -852,8 +852,10 @@ TEST_F(MainWindow, MenuOffersExitHelpAndAbout)
     EXPECT_EQ(top[0]->text(), " File ");
     EXPECT_EQ(top[1]->text(), " Help ");
     const QList<QAction*> file = top[0]->menu()->actions();
-    ASSERT_EQ(file.size(), 1);
-    EXPECT_EQ(file[0]->text(), "Exit");
+    ASSERT_EQ(file.size(), 3);
+    EXPECT_EQ(file[0]->text(), "Add Folder with Sub-folders");
+    EXPECT_TRUE(file[1]->isSeparator());
+    EXPECT_EQ(file[2]->text(), "Exit");
     const QList<QAction*> help = top[1]->menu()->actions();
     ASSERT_EQ(help.size(), 3);
     EXPECT_EQ(help[0]->text(), "Help Contents ");
@@ -873,7 +875,7 @@ TEST_F(MainWindow, MenuOffersExitHelpAndAbout)
 
     showActive();
     main.show();
-    file[0]->trigger();
+    file[2]->trigger();
     EXPECT_FALSE(main.isVisible());
 }
 
