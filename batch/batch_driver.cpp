@@ -94,7 +94,7 @@ bool Tprogress::runInOrder(const std::vector<std::string>& paths, BatchFiles& fi
         report.startFile(path);
         *ffinfo_ = Tffinfo{};
 
-        FileWork work(path, *ffinfo_);
+        FileWork work(path, *ffinfo_, host_->rowSubfolder(static_cast<int>(row)));
         work.probe(report, report);
         if (work.state() == FileWork::State::probed)
             fileindex = static_cast<int>(row);

@@ -16,6 +16,9 @@ class BatchHost : public JobSettings
 public:
     virtual int rowCount() const = 0;
     virtual std::string rowText(int row) const = 0; // the file's full path
+    // The output's folder below the output folder for a file found in a sub-folder of a folder
+    // added with its sub-folders ("B/C"); empty for the output folder itself.
+    virtual std::string rowSubfolder(int /*row*/) const { return {}; }
     virtual QLineEdit& edit1() = 0;
     virtual bool stopflag() const = 0;
     virtual void setStopflag(bool value) = 0;

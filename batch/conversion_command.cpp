@@ -239,9 +239,33 @@ bool namesSameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+std::string outputFolderOf(const std::string& outputfolder, const std::string& subfolder)
+{
+    std::string folder = outputfolder;
+    std::string_view rest = subfolder;
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view name = rest.substr(0, slash);
+        if (!name.empty() && name != "." && name != "..")
+            folder.append("/").append(name);
+        if (slash == std::string_view::npos)
+            break;
+        rest.remove_prefix(slash + 1);
+    }
+    return folder;
+}
+
+std::string temporaryPathFor(const Tffinfo& ffinfo, const JobSettings& settings)
+{
+    // The temporary name depends only on the output folder and format, not on the "NEW_" name
+    // that placing decides.
+    return temporaryOutputPath(settings.outputfolder() + "/" + outputName(ffinfo, settings));
+}
+
 std::string outputPath(const Tffinfo& ffinfo, const JobSettings& settings, const BatchFiles* files)
 {
-    std::string path = settings.outputfolder() + "/" + outputName(ffinfo, settings);
+    std::string path = outputFolderOf(settings.outputfolder(), ffinfo.outputSubfolder) + "/" +
+                       outputName(ffinfo, settings);
     if (asciiLower(path) == asciiLower(ffinfo.filename) || namesSameFile(path, ffinfo.filename))
         path = withNewPrefix(path);
     // The output must never be the input, whatever links lead there, nor another file of the

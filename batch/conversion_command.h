@@ -18,10 +18,19 @@ class BatchFiles;
 // extension, ".", and the chosen format's extension in lower case.
 std::string outputName(const Tffinfo& ffinfo, const JobSettings& settings);
 
-// The output folder, "/" and the output name, with "NEW_" put before the name when the path would
-// name the input: equal up to the case of A to Z, or the same existing file (a link, a doubled
-// "/"); and, given the batch's files, again for as long as it names one of them. This reads the
-// file system to recognise the same file; it creates nothing.
+// The folder that takes an output: the output folder, or the sub-folder below it that the file
+// came from ("B/C"). Names "", "." and ".." in the sub-folder are dropped, so that an output never
+// lands outside the output folder.
+std::string outputFolderOf(const std::string& outputfolder, const std::string& subfolder);
+
+// Where the encoder writes before placing: a temporary name in the output folder itself, never in
+// a sub-folder, since placing makes the sub-folders only for a finished output.
+std::string temporaryPathFor(const Tffinfo& ffinfo, const JobSettings& settings);
+
+// The output's folder (outputFolderOf), "/" and the output name, with "NEW_" put before the name
+// when the path would name the input: equal up to the case of A to Z, or the same existing file
+// (a link, a doubled "/"); and, given the batch's files, again for as long as it names one of
+// them. This reads the file system to recognise the same file; it creates nothing.
 std::string outputPath(const Tffinfo& ffinfo, const JobSettings& settings,
                        const BatchFiles* files = nullptr);
 

@@ -173,6 +173,15 @@ bool placeConverted(std::string& reason, const std::string& temporaryPath, const
                     Placement* placed)
 {
     const std::string output = outputPath(ffinfo, settings, files);
+    // The sub-folders of a file found below an added folder are made for a finished output only.
+    std::string failedFolder;
+    const std::string folder = outputFolderOf(settings.outputfolder(), ffinfo.outputSubfolder);
+    if (const int error = makeFoldersBelow(settings.outputfolder(), folder, failedFolder)) {
+        reason = "Conversion failed";
+        if (detail != nullptr)
+            *detail = failedFolder + ": " + ::strerrordesc_np(error);
+        return false;
+    }
     const Placement placement = placeOutput(temporaryPath, output, files ? *files : BatchFiles{});
     if (placement.path.empty()) {
         reason = "Conversion failed";

@@ -28,6 +28,7 @@ void FileWork::probe(DescriptionSink& description, FileProgress& report)
         return;
     }
     ffinfo_.filename = path_;
+    ffinfo_.outputSubfolder = subfolder_;
     state_ = State::probed;
 }
 
@@ -35,9 +36,7 @@ void FileWork::convert(const JobSettings& settings, FileProgress& report)
 {
     if (state_ != State::probed)
         return;
-    // The temporary name depends only on the output's folder and format, not on the "NEW_" name
-    // that placing decides.
-    output_.emplace(temporaryOutputPath(outputPath(ffinfo_, settings)));
+    output_.emplace(temporaryPathFor(ffinfo_, settings));
     std::string reason;
     detail_.clear();
     const ConversionRun run =

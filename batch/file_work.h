@@ -23,8 +23,12 @@ class FileWork
 public:
     enum class State { started, probed, converted, placed, failed, stopped };
 
-    // The probe's findings go to `ffinfo`, which the work does not own.
-    FileWork(std::string path, Tffinfo& ffinfo) : path_(std::move(path)), ffinfo_(ffinfo) {}
+    // The probe's findings go to `ffinfo`, which the work does not own. `subfolder` is the output's
+    // folder below the output folder, for a file found in a sub-folder of an added folder.
+    FileWork(std::string path, Tffinfo& ffinfo, std::string subfolder = {})
+        : path_(std::move(path)), subfolder_(std::move(subfolder)), ffinfo_(ffinfo)
+    {
+    }
 
     // Describes the file into ffinfo, with one immediate retry (a probe that Cancel ended is not
     // retried); its description goes to `description`.
@@ -60,6 +64,7 @@ private:
     void fail(bool stopped, const std::string& message);
 
     std::string path_;
+    std::string subfolder_;
     Tffinfo& ffinfo_;
     State state_ = State::started;
     std::string message_;

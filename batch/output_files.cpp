@@ -98,6 +98,32 @@ bool BatchFiles::holds(const std::string& path) const
     return ::stat(path.c_str(), &st) == 0 && identities_.count({st.st_dev, st.st_ino}) != 0;
 }
 
+int makeFoldersBelow(const std::string& base, const std::string& folder, std::string& failed)
+{
+    if (folder.compare(0, base.size(), base) != 0)
+        return EINVAL;
+    std::size_t end = base.size();
+    while (end < folder.size()) {
+        end = folder.find('/', end + 1);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string step = folder.substr(0, end);
+        if (::mkdir(step.c_str(), 0777) == 0)
+            continue;
+        int error = errno;
+        struct stat st;
+        // A folder there already (or a link to one) will do; another thread may have made it.
+        if (error == EEXIST) {
+            if (::stat(step.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                continue;
+            error = ENOTDIR;
+        }
+        failed = step;
+        return error;
+    }
+    return 0;
+}
+
 std::string withNewPrefix(const std::string& path)
 {
     const auto slash = path.rfind('/');

@@ -31,6 +31,11 @@ private:
     std::set<std::string> outputs_; // as written, should the file have gone since
 };
 
+// Makes the folders of `folder` below `base` (which exists, and with which `folder` begins) that do
+// not exist yet, one at a time. Returns 0, or the system's error number and, in `failed`, the
+// folder that could not be made (ENOTDIR when something other than a folder holds its name).
+int makeFoldersBelow(const std::string& base, const std::string& folder, std::string& failed);
+
 // The path with "NEW_" before its file name.
 std::string withNewPrefix(const std::string& path);
 

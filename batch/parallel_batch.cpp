@@ -30,12 +30,16 @@ const std::string startLabel = "Process ......";
 } // namespace
 
 struct ParallelBatch::Job {
-    Job(int row, std::string path) : row(row), path(std::move(path)) {}
+    Job(int row, std::string path, std::string subfolder)
+        : row(row), path(std::move(path)), subfolder(std::move(subfolder))
+    {
+    }
 
     enum class Phase { waiting, running, finished, placed };
 
     const int row;
     const std::string path;
+    const std::string subfolder; // the output's folder below the output folder
     Phase phase = Phase::waiting;
     Tffinfo ffinfo;
     std::unique_ptr<FileWork> work;
@@ -96,7 +100,8 @@ ParallelBatch::ParallelBatch(Tprogress& dialog, BatchHost& host, Tffinfo& ffinfo
       account_(account), goOn_(host.goOnWhenAFileFails()), jobs_(std::max(jobs, 1))
 {
     for (std::size_t row = 0; row < paths.size(); ++row)
-        list_.push_back(std::make_unique<Job>(static_cast<int>(row), std::move(paths[row])));
+        list_.push_back(std::make_unique<Job>(static_cast<int>(row), std::move(paths[row]),
+                                              host.rowSubfolder(static_cast<int>(row))));
     limit_ = static_cast<int>(list_.size());
 }
 
@@ -149,7 +154,7 @@ bool ParallelBatch::start(Job& job)
     }
     job.error = nullptr;
     job.ffinfo = Tffinfo{};
-    job.work = std::make_unique<FileWork>(job.path, job.ffinfo);
+    job.work = std::make_unique<FileWork>(job.path, job.ffinfo, job.subfolder);
     std::unique_ptr<QThread> thread(QThread::create([this, &job] { work(job); }));
     connect(thread.get(), &QThread::finished, this, [this, &job] { ended(job); });
     thread->start();

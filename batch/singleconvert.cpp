@@ -16,7 +16,7 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
     // The encoder writes beside the output under a name of its own; only a finished output takes
     // the output's name, so a failure, a Cancel or the program's end never leaves a half-written
     // file under it, nor harms a file that had the name before.
-    const TemporaryOutput temporary(temporaryOutputPath(outputPath(ffinfo, host)));
+    const TemporaryOutput temporary(temporaryPathFor(ffinfo, host));
     const ConversionRun run = convertInto(reason, ffinfo, host, report, temporary.path(), detail);
     if (run.stopped)
         return run.result; // the unfinished output goes with the temporary name

@@ -24,7 +24,11 @@ std::string bannerOf(std::string_view description)
     std::size_t end = description.find('\n');
     while (end != std::string_view::npos) {
         const std::string_view rest = description.substr(end + 1);
-        if (!rest.empty() && !rest.starts_with(indent))
+        // A text read while it is written may stop inside the next line's indent: whether that
+        // line is the banner's is known only once it has more than a blank.
+        if (rest.size() < indent.size() && indent.starts_with(rest))
+            return {};
+        if (!rest.starts_with(indent))
             return std::string(description.substr(0, end + 1));
         end = description.find('\n', end + 1);
     }

@@ -852,11 +852,13 @@ TEST_F(MainWindow, MenuOffersExitHelpAndAbout)
     EXPECT_EQ(top[0]->text(), " File ");
     EXPECT_EQ(top[1]->text(), " Help ");
     const QList<QAction*> file = top[0]->menu()->actions();
-    ASSERT_EQ(file.size(), 3);
-    EXPECT_EQ(file[0]->text(), "Batch Account...");
-    EXPECT_FALSE(file[0]->isEnabled()) << "no batch has run yet";
+    ASSERT_EQ(file.size(), 5);
+    EXPECT_EQ(file[0]->text(), "Add Folder with Sub-folders");
     EXPECT_TRUE(file[1]->isSeparator());
-    EXPECT_EQ(file[2]->text(), "Exit");
+    EXPECT_EQ(file[2]->text(), "Batch Account...");
+    EXPECT_FALSE(file[2]->isEnabled()) << "no batch has run yet";
+    EXPECT_TRUE(file[3]->isSeparator());
+    EXPECT_EQ(file[4]->text(), "Exit");
     const QList<QAction*> help = top[1]->menu()->actions();
     ASSERT_EQ(help.size(), 3);
     EXPECT_EQ(help[0]->text(), "Help Contents ");
@@ -876,7 +878,7 @@ TEST_F(MainWindow, MenuOffersExitHelpAndAbout)
 
     showActive();
     main.show();
-    file[2]->trigger();
+    file[4]->trigger();
     EXPECT_FALSE(main.isVisible());
 }
 

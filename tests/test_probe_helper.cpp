@@ -254,6 +254,8 @@ const std::vector<BannerCase> bannerCases = {
     {"before an empty line", sampleBanner + "\n", sampleBanner},
     {"nothing after it: perhaps cut short", sampleBanner, ""},
     {"cut inside a line", sampleBanner + "  libpostproc    56.  6.1", ""},
+    {"cut inside the next line's indent", sampleBanner + " ", ""},
+    {"cut after the next line's indent", sampleBanner + "  ", ""},
     {"no banner", "Input #0, wav, from 'a.wav':\n", ""},
     {"not at the start", "x\n" + sampleBanner + "Input #0\n", ""},
     {"empty", "", ""},

@@ -165,26 +165,32 @@ std::string cannotOpenText(const std::string& path, const std::string& reason)
     return "Cannot open file \"" + path + "\". " + reason;
 }
 
-std::vector<std::string> folderScanPaths(const std::string& folder)
+FolderEntries folderEntries(const std::string& folder)
 {
     namespace fs = std::filesystem;
+    FolderEntries entries;
     std::vector<std::string> names;
     std::error_code error;
     fs::directory_iterator it(fs::path(folder), error);
     for (; !error && it != fs::directory_iterator(); it.increment(error))
         names.push_back(it->path().filename().native());
+    entries.error = error.value();
     std::sort(names.begin(), names.end(), nameBefore);
 
-    std::vector<std::string> paths;
-    for (const std::string& name : names) {
+    for (std::string& name : names) {
         const std::string path = folder + name;
         std::error_code ignored;
         if (fs::is_directory(fs::path(path), ignored))
-            continue;
-        if (extensionAccepted(path))
-            paths.push_back(path);
+            entries.folders.push_back(std::move(name));
+        else if (extensionAccepted(path))
+            entries.files.push_back(path);
     }
-    return paths;
+    return entries;
+}
+
+std::vector<std::string> folderScanPaths(const std::string& folder)
+{
+    return folderEntries(folder).files;
 }
 
 } // namespace velmora

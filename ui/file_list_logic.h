@@ -44,9 +44,18 @@ FileSize readFileSize(const std::string& path);
 // "Cannot open file "<path>". <reason>"
 std::string cannotOpenText(const std::string& path, const std::string& reason);
 
-// The paths of a folder scan, in the order they are added: every entry of `folder` (which ends
-// with "/"), hidden ones included, sorted by name as the listing of the original platform yields
-// them, without sub-folders, and passing the extension test.
+// One folder's entries as a folder scan takes them, hidden ones included, each list sorted by name
+// as the listing of the original platform yields them: the files (full paths) that pass the
+// extension test, and the names of the sub-folders (links to folders included).
+struct FolderEntries {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    int error = 0; // the system's error number when the folder could not be listed (whole)
+};
+FolderEntries folderEntries(const std::string& folder); // `folder` ends with "/"
+
+// The paths of a folder scan, in the order they are added: the files of folderEntries, without
+// sub-folders.
 std::vector<std::string> folderScanPaths(const std::string& folder);
 
 } // namespace velmora

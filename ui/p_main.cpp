@@ -129,6 +129,12 @@ std::string Tmain::rowText(int row) const
     return item ? item->data(0, Qt::UserRole).toByteArray().toStdString() : std::string();
 }
 
+std::string Tmain::rowSubfolder(int row) const
+{
+    const QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    return item ? item->data(0, subfolderRole).toByteArray().toStdString() : std::string();
+}
+
 QLineEdit& Tmain::edit1()
 {
     return *edit1Field;

@@ -49,6 +49,7 @@ public:
     // BatchHost
     int rowCount() const override;
     std::string rowText(int row) const override;
+    std::string rowSubfolder(int row) const override;
     QLineEdit& edit1() override;
     bool stopflag() const override { return stopflag_; }
     // The facts that the last batch left about the file it worked on last.
@@ -115,17 +116,22 @@ public:
     QTimer* Timer_endmsg;
 
     // MainMenu1
-    QAction* Account1; // the last batch's account
+    QAction* Account1;       // the last batch's account
+    QAction* AddFolderTree1; // "Add Folder with Sub-folders"
     QAction* Exit1;
     QAction* HelpContents1;
     QAction* About1;
 
     // Handlers
     void add_file_b(const std::string& path); // throws FileOpenError after appending the row
+    void add_file_b(const std::string& path, const std::string& subfolder);
     void btn_addClick();
     // The last batch's account, over `owner` (this window when null).
     void showAccount(QWidget* owner = nullptr);
     void btn_openfolderClick();
+    // Adds every audio file below a chosen folder, each row keeping its sub-folder for the output.
+    // The folders are walked by a worker while a Cancel-able busy dialog keeps the window alive.
+    void addFolderTreeClick();
     bool dragAppMessage(QObject* target, QEvent* event); // true: handled
     void btn_removeClick();
     void btn_clearClick();
@@ -158,6 +164,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A row's output sub-folder, beside its path in Qt::UserRole.
+    static constexpr int subfolderRole = Qt::UserRole + 1;
+
     void FormCreate();
     void buildFileList();
     void buildOptions();

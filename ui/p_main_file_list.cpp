@@ -135,7 +135,14 @@ void Tmain::selectRow(int row)
 
 void Tmain::add_file_b(const std::string& path)
 {
+    add_file_b(path, std::string());
+}
+
+void Tmain::add_file_b(const std::string& path, const std::string& subfolder)
+{
     auto* item = new QTreeWidgetItem;
+    if (!subfolder.empty())
+        item->setData(0, subfolderRole, QByteArray::fromStdString(subfolder));
     const QString shown = QString::fromLocal8Bit(path);
     item->setText(0, shown);
     item->setData(0, Qt::UserRole, QByteArray::fromStdString(path));

@@ -1,4 +1,5 @@
-// The main window's menu: Exit, the help page (also on F1) and the about box.
+// The main window's menu: adding a folder with its sub-folders, Exit, the help page (also on F1)
+// and the about box.
 #include "ui/p_main.h"
 
 #include "ui/dialogs.h"
@@ -17,6 +18,15 @@ void Tmain::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral(" File "));
     file->setObjectName(QStringLiteral("File1"));
+    AddFolderTree1 = file->addAction(QStringLiteral("Add Folder with Sub-folders"));
+    AddFolderTree1->setObjectName(QStringLiteral("AddFolderTree1"));
+    // A shortcut of the window's, as F1 is, so the keyboard reaches it with the menu closed.
+    AddFolderTree1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    AddFolderTree1->setShortcutContext(Qt::WindowShortcut);
+    addAction(AddFolderTree1);
+    connect(AddFolderTree1, &QAction::triggered, this,
+            [this] { runGuarded([this] { addFolderTreeClick(); }); });
+    file->addSeparator()->setObjectName(QStringLiteral("N1"));
     // What became of every file of the last batch; there is none before the first.
     Account1 = file->addAction(QStringLiteral("Batch Account..."));
     Account1->setObjectName(QStringLiteral("Account1"));

@@ -1,0 +1,502 @@
+// Adding a folder with its sub-folders: the walk's order, its links and unreadable folders, the
+// outputs' sub-folders and their names, the busy window, and a batch that keeps the structure.
+#include "batch/conversion_command.h"
+#include "batch/job_settings.h"
+#include "batch/output_files.h"
+#include "tests/support/audio_files.h"
+#include "tests/support/batch_windows.h"
+#include "tests/support/case_name.h"
+#include "ui/file_list_logic.h"
+#include "ui/folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+
+using namespace velmora;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// A tree of empty files under a temporary folder.
+struct Tree {
+    QTemporaryDir dir;
+    std::string root = dir.path().toStdString() + "/";
+
+    std::string file(const std::string& relative) const
+    {
+        const fs::path path = root + relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path.string()) << "x";
+        return path.string();
+    }
+    std::string folder(const std::string& relative) const
+    {
+        fs::create_directories(root + relative);
+        return root + relative + "/";
+    }
+};
+
+std::vector<std::pair<std::string, std::string>> found(const TreeScan& scan,
+                                                       const std::string& root)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const TreeFile& f : scan.files)
+        files.emplace_back(f.path.substr(root.size()), f.subfolder);
+    return files;
+}
+
+TreeScan scan(const std::string& root)
+{
+    const std::atomic<bool> cancel{false};
+    return scanFolderTree(root, cancel);
+}
+
+// Takes the power to read any folder from the calling thread (and the threads it starts), so that
+// a folder with no permissions is unreadable even to root; gives it back at the end.
+class WithoutReadingOverride
+{
+public:
+    WithoutReadingOverride()
+    {
+        ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
+        if (!ok_)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ok_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutReadingOverride()
+    {
+        if (ok_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutReadingOverride(const WithoutReadingOverride&) = delete;
+    WithoutReadingOverride& operator=(const WithoutReadingOverride&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool ok_ = false;
+};
+
+bool canList(const std::string& folder)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (d != nullptr)
+        ::closedir(d);
+    return d != nullptr;
+}
+
+} // namespace
+
+TEST(FolderTree, EachFoldersFilesComeBeforeItsSubFoldersByName)
+{
+    Tree t;
+    for (const char* name :
+         {"b.mp3", "A.wav", ".hidden.flac", "notes.txt", "z/c.wav", "z/a.WAV", "Y/d.ogg",
+          "Y/deep/e.mp3", "Y/deep/f.txt", "Y/a.mp3", "m.wav/g.wav", "empty/readme", "x.mp3"})
+        t.file(name);
+
+    const TreeScan s = scan(t.root);
+
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {".hidden.flac", ""},     {"A.wav", ""},    {"b.mp3", ""},    {"x.mp3", ""},
+        {"m.wav/g.wav", "m.wav"}, {"Y/a.mp3", "Y"}, {"Y/d.ogg", "Y"}, {"Y/deep/e.mp3", "Y/deep"},
+        {"z/a.WAV", "z"},         {"z/c.wav", "z"}};
+    EXPECT_EQ(found(s, t.root), expected);
+    EXPECT_TRUE(s.unreadable.empty());
+    EXPECT_FALSE(s.cancelled);
+    // The chosen folder's own files are exactly what the folder button adds.
+    std::vector<std::string> own;
+    for (const TreeFile& f : s.files)
+        if (f.subfolder.empty())
+            own.push_back(f.path);
+    EXPECT_EQ(own, folderScanPaths(t.root));
+}
+
+TEST(FolderTree, ALoopOfLinksEndsAndEveryFolderIsWalkedOnce)
+{
+    Tree t;
+    t.file("a/one.wav");
+    t.file("b/two.wav");
+    QTemporaryDir outside;
+    std::ofstream(outside.filePath(QStringLiteral("three.wav")).toStdString()) << "x";
+    fs::create_directory_symlink(t.root, t.root + "a/back");        // to the chosen folder
+    fs::create_directory_symlink(t.root + "a", t.root + "b/again"); // to a folder met before
+    fs::create_directory_symlink(t.root + "b", t.root + "b/self");  // to itself
+    fs::create_directory_symlink(outside.path().toStdString(), t.root + "c"); // elsewhere
+    fs::create_symlink(t.root + "gone", t.root + "dangling.wav");
+
+    const TreeScan s = scan(t.root);
+
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"dangling.wav", ""}, {"a/one.wav", "a"}, {"b/two.wav", "b"}, {"c/three.wav", "c"}};
+    EXPECT_EQ(found(s, t.root), expected);
+    EXPECT_TRUE(s.unreadable.empty());
+}
+
+TEST(FolderTree, VisitedFoldersKnowAFolderByIdentity)
+{
+    Tree t;
+    t.folder("a");
+    fs::create_directory_symlink(t.root + "a", t.root + "link");
+    VisitedFolders visited;
+    EXPECT_TRUE(visited.enter(t.root + "a"));
+    EXPECT_FALSE(visited.enter(t.root + "link/"));
+    EXPECT_FALSE(visited.enter(t.root + "./a"));
+    EXPECT_FALSE(visited.enter(t.root + "missing"));
+    EXPECT_FALSE(visited.enter(t.file("plain.wav")));
+    EXPECT_TRUE(visited.enter(t.root));
+}
+
+TEST(FolderTree, AnUnreadableFolderIsNamedAndTheRestIsWalked)
+{
+    Tree t;
+    t.file("a/one.wav");
+    t.file("locked/hidden.wav");
+    t.file("z/two.wav");
+    const std::string locked = t.root + "locked/";
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    TreeScan s;
+    {
+        // Run as root, the permissions alone would not keep the folder shut.
+        const WithoutReadingOverride lowered;
+        if (canList(locked)) {
+            ::chmod(locked.c_str(), 0700);
+            GTEST_SKIP() << "a folder without permissions can still be read here";
+        }
+        s = scan(t.root);
+    }
+    ::chmod(locked.c_str(), 0700);
+
+    const std::vector<std::pair<std::string, std::string>> expected{{"a/one.wav", "a"},
+                                                                    {"z/two.wav", "z"}};
+    EXPECT_EQ(found(s, t.root), expected);
+    EXPECT_EQ(s.unreadable, std::vector<std::string>{locked});
+}
+
+TEST(FolderTree, ACancelledWalkStopsBeforeTheNextFolder)
+{
+    Tree t;
+    t.file("a.wav");
+    t.file("sub/b.wav");
+    const std::atomic<bool> cancel{true};
+    const TreeScan s = scanFolderTree(t.root, cancel);
+    EXPECT_TRUE(s.cancelled);
+    EXPECT_EQ(found(s, t.root), (std::vector<std::pair<std::string, std::string>>{{"a.wav", ""}}));
+}
+
+TEST(FolderTree, TheUnreadableFoldersMessage)
+{
+    EXPECT_EQ(unreadableFoldersText({"/m/a/"}), "This folder could not be read:\n/m/a/");
+    EXPECT_EQ(unreadableFoldersText({"/a/", "/b/", "/c/", "/d/"}, 2),
+              "4 folders could not be read:\n/a/\n/b/\n... and 2 more");
+    EXPECT_EQ(unreadableFoldersText({"/a/", "/b/"}, 2), "2 folders could not be read:\n/a/\n/b/");
+}
+
+TEST(OutputFolder, TheSubFolderGoesBelowTheOutputFolder)
+{
+    struct Case {
+        const char* name;
+        std::string outputfolder, subfolder, folder;
+    };
+    const Case cases[] = {
+        {"none", "/o", "", "/o"},
+        {"one", "/o", "B", "/o/B"},
+        {"two", "/o", "B/C", "/o/B/C"},
+        {"doubled and trailing slashes", "/o", "B//C/", "/o/B/C"},
+        {"dots dropped", "/o", "../B/./..", "/o/B"},
+        {"only dots", "/o", "..", "/o"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outputFolderOf(c.outputfolder, c.subfolder), c.folder) << c.name;
+    EXPECT_EQ(joinSubfolder("", "B"), "B");
+    EXPECT_EQ(joinSubfolder("B", "C"), "B/C");
+}
+
+TEST(OutputFolder, OutputPathsKeepTheSubFolderAndItsNewRule)
+{
+    Tree t;
+    const std::string input = t.file("A/B/c.wav");
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool converting;
+        std::string path;
+    };
+    // Into the chosen folder itself, the output would name its input: "NEW_" in its sub-folder.
+    const Case cases[] = {
+        {"elsewhere", t.root + "out", false, t.root + "out/B/c.wav"},
+        {"format change", t.root + "out", true, t.root + "out/B/c.mp3"},
+        {"onto its input", t.root + "A", false, t.root + "A/B/NEW_c.wav"},
+        {"onto its input, slash", t.root + "A/", false, t.root + "A//B/NEW_c.wav"},
+        {"beside its input in another format", t.root + "A", true, t.root + "A/B/c.mp3"},
+    };
+    for (const Case& c : cases) {
+        JobValues s;
+        s.folder = c.folder;
+        s.converting = c.converting;
+        s.format = "*.MP3";
+        Tffinfo info{input, "1", "", ""};
+        info.outputSubfolder = "B";
+        EXPECT_EQ(outputPath(info, s), c.path) << c.name;
+        // The encoder writes into the output folder itself, made already, never into B.
+        const std::string temporary = temporaryPathFor(info, s);
+        EXPECT_EQ(temporary.substr(0, c.folder.size() + 1), c.folder + "/") << c.name;
+        EXPECT_EQ(temporary.find('/', c.folder.size() + 1), std::string::npos) << c.name;
+    }
+    // An output named by another file of the batch in its sub-folder takes "NEW_" as well.
+    const std::string taken = t.file("out/B/c.wav");
+    BatchFiles files({taken});
+    JobValues s;
+    s.folder = t.root + "out";
+    Tffinfo info{input, "1", "", ""};
+    info.outputSubfolder = "B";
+    EXPECT_EQ(outputPath(info, s, &files), t.root + "out/B/NEW_c.wav");
+}
+
+TEST(OutputFolder, PlacingMakesTheMissingFoldersOnly)
+{
+    Tree t;
+    const std::string out = t.folder("out").substr(0, t.root.size() + 3);
+    std::string failed;
+    EXPECT_EQ(makeFoldersBelow(out, out + "/B/C", failed), 0);
+    EXPECT_TRUE(fs::is_directory(out + "/B/C"));
+    EXPECT_EQ(makeFoldersBelow(out, out + "/B/C", failed), 0) << "made already";
+    EXPECT_EQ(makeFoldersBelow(out, out, failed), 0);
+
+    t.file("out/file");
+    EXPECT_EQ(makeFoldersBelow(out, out + "/file/D", failed), ENOTDIR);
+    EXPECT_EQ(failed, out + "/file");
+    EXPECT_FALSE(fs::exists(out + "/file/D"));
+
+    // A link to a folder does as a folder.
+    fs::create_directory_symlink(out + "/B", out + "/L");
+    EXPECT_EQ(makeFoldersBelow(out, out + "/L/E", failed), 0);
+    EXPECT_TRUE(fs::is_directory(out + "/B/E"));
+}
+
+namespace
+{
+
+class FolderTreeWindow : public ::testing::Test
+{
+protected:
+    test::Windows<> w;
+    Tree t;
+
+    // Chooses `folder` in the chooser and adds it through the menu item.
+    void addTree(const std::string& folder)
+    {
+        w.dialogs.folderAnswers.push_back(QString::fromStdString(folder));
+        w.main.AddFolderTree1->trigger();
+    }
+    std::vector<std::pair<std::string, std::string>> rows() const
+    {
+        std::vector<std::pair<std::string, std::string>> list;
+        for (int row = 0; row < w.main.rowCount(); ++row)
+            list.emplace_back(w.main.rowText(row).substr(t.root.size()), w.main.rowSubfolder(row));
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(FolderTreeWindow, TheMenuItemAddsTheFilesWithTheirSubFolders)
+{
+    ASSERT_NE(w.main.AddFolderTree1, nullptr);
+    EXPECT_EQ(w.main.AddFolderTree1->text(), "Add Folder with Sub-folders");
+    EXPECT_EQ(w.main.AddFolderTree1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    EXPECT_TRUE(w.main.actions().contains(w.main.AddFolderTree1)) << "reached with the menu shut";
+    // A screen reader finds the item in the File menu under its text.
+    auto* fileMenu = w.main.findChild<QMenu*>(QStringLiteral("File1"));
+    ASSERT_NE(fileMenu, nullptr);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(fileMenu);
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (int i = 0; i < menu->childCount(); ++i)
+        names << menu->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(QStringLiteral("Add Folder with Sub-folders")))
+        << names.join('|').toStdString();
+    for (const char* name : {"a.wav", "s/b.mp3", "s/t/c.flac", "s/skip.txt"})
+        t.file(name);
+
+    addTree(t.root);
+
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"a.wav", ""}, {"s/b.mp3", "s"}, {"s/t/c.flac", "s/t"}};
+    EXPECT_EQ(rows(), expected);
+    EXPECT_TRUE(w.dialogs.messages.empty());
+    EXPECT_EQ(w.main.findChild<QProgressDialog*>(), nullptr) << "the busy dialog has gone";
+    EXPECT_TRUE(w.main.ListView1->updatesEnabled());
+
+    // Rows added otherwise go to the output folder itself; the folder button still stays in its
+    // folder.
+    w.main.add_file_b(t.root + "s/b.mp3");
+    w.dialogs.folderAnswers.push_back(QString::fromStdString(t.root));
+    w.main.btn_openfolderClick();
+    EXPECT_EQ(w.main.rowCount(), 5);
+    EXPECT_EQ(w.main.rowSubfolder(3), "");
+    EXPECT_EQ(w.main.rowSubfolder(4), "");
+    EXPECT_EQ(w.main.rowText(4), t.root + "a.wav");
+
+    // A cancelled chooser adds nothing.
+    w.main.AddFolderTree1->trigger();
+    EXPECT_EQ(w.main.rowCount(), 5);
+}
+
+TEST_F(FolderTreeWindow, UnreadableFoldersAreNamedInOneMessageAtTheEnd)
+{
+    for (const char* name : {"a/one.wav", "k1/x.wav", "k2/y.wav", "z/two.wav"})
+        t.file(name);
+    for (const char* locked : {"k1", "k2"})
+        ASSERT_EQ(::chmod((t.root + locked).c_str(), 0), 0);
+    {
+        const WithoutReadingOverride lowered; // the walk's thread inherits it
+        if (canList(t.root + "k1")) {
+            for (const char* locked : {"k1", "k2"})
+                ::chmod((t.root + locked).c_str(), 0700);
+            GTEST_SKIP() << "a folder without permissions can still be read here";
+        }
+        addTree(t.root);
+    }
+    for (const char* locked : {"k1", "k2"})
+        ::chmod((t.root + locked).c_str(), 0700);
+
+    EXPECT_EQ(rows(), (std::vector<std::pair<std::string, std::string>>{{"a/one.wav", "a"},
+                                                                        {"z/two.wav", "z"}}));
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].text,
+              QString::fromStdString("2 folders could not be read:\n" + t.root + "k1/\n" + t.root +
+                                     "k2/"));
+    EXPECT_EQ(w.dialogs.messages[0].owner, &w.main);
+}
+
+TEST_F(FolderTreeWindow, AHundredThousandFilesLeaveTheWindowResponsiveAndCancelStops)
+{
+    constexpr int files = 100000;
+    for (int folder = 0; folder < 100; ++folder) {
+        const std::string sub = t.folder("f" + std::to_string(folder));
+        for (int i = 0; i < files / 100; ++i)
+            std::ofstream(sub + std::to_string(i) + ".wav");
+    }
+
+    // The longest wait of a main-thread timer while the folder is added.
+    QTimer tick;
+    tick.setInterval(10);
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longest = std::max(longest, since.restart()); });
+    since.start();
+    tick.start();
+    addTree(t.root);
+    tick.stop();
+
+    EXPECT_EQ(w.main.rowCount(), files);
+    EXPECT_EQ(w.main.rowSubfolder(files - 1), "f99");
+    EXPECT_LT(longest, 1000) << "ms without the event loop";
+    EXPECT_TRUE(w.dialogs.messages.empty());
+
+    // Cancel as soon as the busy dialog is there: the adding stops short of the whole tree.
+    w.main.btn_clearClick();
+    QTimer cancel;
+    cancel.setInterval(1);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* busy = w.main.findChild<QProgressDialog*>(); busy && busy->isVisible()) {
+            QTest::keyClick(busy, Qt::Key_Escape);
+            cancel.stop();
+        }
+    });
+    cancel.start();
+    addTree(t.root);
+    EXPECT_FALSE(cancel.isActive()) << "the busy dialog was shown";
+    EXPECT_LT(w.main.rowCount(), files);
+    EXPECT_TRUE(w.main.ListView1->updatesEnabled());
+}
+
+namespace
+{
+
+class FolderTreeBatch : public testing::TestWithParam<int>
+{
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Jobs, FolderTreeBatch, testing::Values(1, 2), test::jobsName);
+
+TEST_P(FolderTreeBatch, OutputsKeepTheStructureOfTheAddedFolder)
+{
+    test::Windows<> w;
+    const std::string root = w.path("A/");
+    const std::string out = w.path("out");
+    fs::create_directories(root + "B/C");
+    fs::create_directory(out);
+    struct Input {
+        std::string relative;
+        double seconds;
+    };
+    const Input inputs[] = {{"top.wav", 1.0}, {"B/mid.wav", 1.5}, {"B/C/low.wav", 2.0}};
+    for (const Input& in : inputs)
+        ASSERT_TRUE(test::makeAudio(root + in.relative, "sine=frequency=440", in.seconds));
+    // A sub-folder that is there already is used as it is.
+    fs::create_directories(out + "/B");
+    w.dialogs.folderAnswers.push_back(QString::fromStdString(root));
+    w.main.AddFolderTree1->trigger();
+    ASSERT_EQ(w.main.rowCount(), 3);
+    w.main.radio_end2->setChecked(true); // one second of silence added at the end
+    w.progress.setJobs(GetParam());
+
+    w.process(out);
+
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].text, test::completed);
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(in.relative);
+        EXPECT_NEAR(test::decodedSeconds(out + "/" + in.relative), in.seconds + 1.0, 0.1);
+    }
+    // Nothing else: no temporary file left, no folder more.
+    std::vector<std::string> everything;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        everything.push_back(entry.path().string().substr(out.size()));
+    std::sort(everything.begin(), everything.end());
+    EXPECT_EQ(everything,
+              (std::vector<std::string>{"/B", "/B/C", "/B/C/low.wav", "/B/mid.wav", "/top.wav"}));
+
+    // Into the chosen folder itself: each output beside its input, with "NEW_".
+    w.dialogs.messages.clear();
+    w.process(root.substr(0, root.size() - 1));
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].text, test::completed);
+    for (const char* output : {"NEW_top.wav", "B/NEW_mid.wav", "B/C/NEW_low.wav"})
+        EXPECT_TRUE(fs::is_regular_file(root + output)) << output;
+    EXPECT_NEAR(test::decodedSeconds(root + "B/C/low.wav"), 2.0, 0.1) << "the input is untouched";
+}
