@@ -40,7 +40,7 @@ AccountDialog::AccountDialog(const BatchAccount& account, Dialogs& dialogs, QWid
 {
     setObjectName(QStringLiteral("account"));
     setWindowTitle(QStringLiteral("Batch account"));
-    resize(900, 420);
+    resize(1000, 420);
 
     table->setObjectName(QStringLiteral("accountTable"));
     table->setAccessibleName(QStringLiteral("Files of the batch"));
@@ -66,8 +66,11 @@ AccountDialog::AccountDialog(const BatchAccount& account, Dialogs& dialogs, QWid
         for (int column : {2, 3})
             row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
-    table->header()->resizeSection(0, 260);
-    table->header()->resizeSection(1, 260);
+    // Paths lose their middle, so that the file's name stays in sight.
+    table->setTextElideMode(Qt::ElideMiddle);
+    const int widths[] = {250, 250, 70, 70, 80};
+    for (int column = 0; column < 5; ++column)
+        table->header()->resizeSection(column, widths[column]);
 
     totals->setObjectName(QStringLiteral("accountTotals"));
     totals->setTextFormat(Qt::PlainText);
