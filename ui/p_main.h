@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 class QAction;
@@ -138,6 +139,9 @@ public:
     void ListView1Change();
     void ListView1KeyDown(int key);
     bool browsefolder(const QString& title, QString& folder);
+    // The folder whose files the folder entries add, as the person chose it; nothing when
+    // cancelled or not a folder.
+    std::optional<std::string> chooseFolderToScan();
     int selectedIndex() const; // -1 when no row is selected
 
     void ed_2optionExit();

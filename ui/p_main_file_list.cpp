@@ -171,18 +171,26 @@ void Tmain::btn_addClick()
         add_file_b(QFile::encodeName(file).toStdString());
 }
 
-void Tmain::btn_openfolderClick()
+std::optional<std::string> Tmain::chooseFolderToScan()
 {
     QString chosen;
     if (!browsefolder(QString(), chosen))
-        return;
+        return std::nullopt;
     const std::string whole = QFile::encodeName(chosen).toStdString();
     std::error_code error;
-    const std::string folder =
+    std::string folder =
         folderToScan(whole, std::filesystem::is_directory(std::filesystem::path(whole), error));
     if (!std::filesystem::is_directory(std::filesystem::path(folder), error))
+        return std::nullopt;
+    return folder;
+}
+
+void Tmain::btn_openfolderClick()
+{
+    const std::optional<std::string> folder = chooseFolderToScan();
+    if (!folder)
         return;
-    const std::vector<std::string> paths = folderScanPaths(folder);
+    const std::vector<std::string> paths = folderScanPaths(*folder);
 
     // A large folder adds in one go; the list is redrawn once at the end.
     ListView1->setUpdatesEnabled(false);

@@ -32,14 +32,8 @@ constexpr std::size_t rowsPerSlice = 500;
 
 void Tmain::addFolderTreeClick()
 {
-    QString chosen;
-    if (!browsefolder(QString(), chosen))
-        return;
-    const std::string whole = QFile::encodeName(chosen).toStdString();
-    std::error_code error;
-    const std::string root =
-        folderToScan(whole, std::filesystem::is_directory(std::filesystem::path(whole), error));
-    if (!std::filesystem::is_directory(std::filesystem::path(root), error))
+    const std::optional<std::string> root = chooseFolderToScan();
+    if (!root)
         return;
 
     QProgressDialog busy(QStringLiteral("Looking for audio files..."), QStringLiteral("Cancel"), 0,
@@ -67,7 +61,7 @@ void Tmain::addFolderTreeClick()
         connect(&busy, &QProgressDialog::canceled, &walking, &QEventLoop::quit);
         connect(&busy, &QDialog::rejected, &walking, &QEventLoop::quit);
         std::unique_ptr<QThread> worker(
-            QThread::create([&] { scan = scanFolderTree(root, cancel); }));
+            QThread::create([&] { scan = scanFolderTree(*root, cancel); }));
         connect(worker.get(), &QThread::finished, &walking, [&] {
             walked = true;
             walking.quit();
