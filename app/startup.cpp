@@ -2,7 +2,7 @@
 
 #include "app/checkclient.h"
 #include "app/p_flash.h"
-#include "app/termination.h"
+#include "encoder/termination.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/velmora_icon.h"

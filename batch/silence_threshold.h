@@ -13,6 +13,11 @@ namespace velmora
 // The default, -40 dB: the 0.01 that the trim filters have always carried.
 inline constexpr std::string_view defaultThreshold = "-40";
 
+// The thresholds that may be set, in dB: from about one step of 16-bit audio (-90.3 dB) up to full
+// scale.
+inline constexpr double lowestThreshold = -90;
+inline constexpr double highestThreshold = 0;
+
 // The value of a dB text as the field holds it: an optional minus sign, digits, optionally a point
 // and digits. Nothing for any other text.
 std::optional<double> thresholdDecibels(std::string_view text);

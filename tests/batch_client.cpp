@@ -4,7 +4,7 @@
 // signal or kill in the middle of a conversion. Prints a failure message on standard error.
 // VELMORA_BATCH_MODE=end trims the files' ends instead of the default mode.
 #include "app/checkclient.h"
-#include "app/termination.h"
+#include "encoder/termination.h"
 #include "batch/ffinfo.h"
 #include "batch/p_progress.h"
 #include "encoder/janitor.h"

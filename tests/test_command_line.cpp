@@ -3,7 +3,7 @@
 #include "app/command_line.h"
 #include "batch/job_count.h"
 #include "tests/support/case_name.h"
-#include "ui/product.h"
+#include "batch/product.h"
 
 #include <gtest/gtest.h>
 

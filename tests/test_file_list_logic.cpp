@@ -1,4 +1,4 @@
-#include "ui/file_list_logic.h"
+#include "batch/file_list_logic.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
-#include "ui/file_list_logic.h"
-#include "ui/folder_tree.h"
+#include "batch/file_list_logic.h"
+#include "batch/folder_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "batch/p_progress.h"
 #include "tests/support/accessible_tree.h"
 #include "tests/support/scripted_dialogs.h"
-#include "ui/file_list_logic.h"
+#include "batch/file_list_logic.h"
 #include "ui/help_page.h"
 #include "ui/p_about.h"
 #include "ui/p_main.h"

@@ -2,7 +2,7 @@
 
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
-#include "ui/product.h"
+#include "batch/product.h"
 
 #include <QGuiApplication>
 #include <QLabel>

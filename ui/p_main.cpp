@@ -6,9 +6,9 @@
 #include "batch/p_progress.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
-#include "ui/file_list_logic.h"
+#include "batch/file_list_logic.h"
 #include "ui/local_text.h"
-#include "ui/product.h"
+#include "batch/product.h"
 #include "ui/velmora_application.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
-#include "ui/file_list_logic.h"
-#include "ui/product.h"
+#include "batch/file_list_logic.h"
+#include "batch/product.h"
 #include "ui/velmora_application.h"
 
 #include <QDropEvent>

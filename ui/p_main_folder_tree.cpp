@@ -3,9 +3,9 @@
 #include "ui/p_main.h"
 
 #include "ui/dialogs.h"
-#include "ui/file_list_logic.h"
-#include "ui/folder_tree.h"
-#include "ui/product.h"
+#include "batch/file_list_logic.h"
+#include "batch/folder_tree.h"
+#include "batch/product.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -19,11 +19,6 @@ namespace velmora
 namespace
 {
 
-// The thresholds that the field takes, in dB: from about one step of 16-bit audio (-90.3 dB) up
-// to full scale.
-constexpr double lowestThreshold = -90;
-constexpr double highestThreshold = 0;
-
 // Cuts typed and pasted text to the field's length, as a plain edit control does, while a longer
 // text set by the program itself (the leave-field check can add a "0") is kept.
 class LengthLimit final : public QValidator

@@ -9,7 +9,7 @@
 #include "ui/button_icons.h"
 #include "ui/desktop_notification.h"
 #include "ui/dialogs.h"
-#include "ui/product.h"
+#include "batch/product.h"
 #include "ui/velmora_application.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/termination.h"
+#include "encoder/termination.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
-#include "ui/folder_tree.h"
+#include "batch/folder_tree.h"
 
-#include "ui/file_list_logic.h"
+#include "batch/file_list_logic.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
-#include "ui/file_list_logic.h"
+#include "batch/file_list_logic.h"
 
-#include "ui/product.h"
+#include "batch/product.h"
 
 #include <algorithm>
 #include <cerrno>
