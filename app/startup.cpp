@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/checkclient.h"
+#include "encoder/checkclient.h"
 #include "app/p_flash.h"
 #include "encoder/termination.h"
 #include "ui/dialogs.h"

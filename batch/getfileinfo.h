@@ -9,8 +9,6 @@
 #include <functional>
 #include <string>
 
-class QLineEdit;
-
 namespace velmora
 {
 
@@ -27,38 +25,15 @@ inline constexpr std::size_t edit1Limit = 1u << 20;
 Command probeCommand(const std::string& clientpath, const std::string& path);
 
 // Asks the encoder to describe the file and reads its duration and bitrates into ffinfo. The
-// encoder's output is collected, exactly as it comes, as the text of edit1. Returns true when a
-// usable duration was found; otherwise false with the reason "No duration!" or a run failure code
-// "getfileinfo_1" to "getfileinfo_4". When stopRequested (asked at every pass) says stop, the
-// encoder is ended and the probe returns false without touching the reason or ffinfo. `detail`,
-// when given, receives with "No duration!" the encoder's own error line, if it printed one.
-bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo, QLineEdit& edit1,
-                 std::function<bool()> stopRequested = {}, std::string* detail = nullptr);
-
-// The same probe with its description going to `description` instead of a field: emptied once the
-// encoder has started, and given what was collected (up to edit1Limit) on every way out of it.
+// encoder's output goes, exactly as it comes, to `description`: emptied once the encoder has
+// started, and given what was collected (up to edit1Limit) on every way out of it. Returns true
+// when a usable duration was found; otherwise false with the reason "No duration!" or a run
+// failure code "getfileinfo_1" to "getfileinfo_4". When stopRequested (asked at every pass) says
+// stop, the encoder is ended and the probe returns false without touching the reason or ffinfo.
+// `detail`, when given, receives with "No duration!" the encoder's own error line, if it printed
+// one.
 bool getfileinfo(std::string& reason, const std::string& path, Tffinfo& ffinfo,
                  DescriptionSink& description, std::function<bool()> stopRequested = {},
                  std::string* detail = nullptr);
-
-} // namespace velmora
-
-namespace velmora
-{
-
-// Puts a whole description in edit1 at once, as a probe's run leaves it.
-void showInEdit1(QLineEdit& edit1, const std::string& description);
-
-// edit1 as the place of a description.
-class LineEditDescription final : public DescriptionSink
-{
-public:
-    explicit LineEditDescription(QLineEdit& edit1);
-    void begin() override;
-    void show(const std::string& collected) override;
-
-private:
-    QLineEdit& edit1_;
-};
 
 } // namespace velmora

@@ -1,16 +1,11 @@
 #include "batch/parallel_batch.h"
 
-#include "batch/batch_host.h"
 #include "batch/file_progress.h"
 #include "batch/file_work.h"
-#include "batch/getfileinfo.h"
 #include "batch/output_files.h"
-#include "batch/p_progress.h"
 #include "batch/progress_line.h"
 
 #include <QAbstractEventDispatcher>
-#include <QLabel>
-#include <QProgressBar>
 #include <QThread>
 
 #include <algorithm>
@@ -55,7 +50,7 @@ struct ParallelBatch::Job {
     QAbstractEventDispatcher* dispatcher = nullptr; // the worker's, while it runs
     FilePosition position;
     std::string label = startLabel;
-    bool described = false; // its probe started: the description replaces edit1's text
+    bool described = false; // its probe started: its description replaces the last one
     std::string description;
 };
 
@@ -93,15 +88,14 @@ private:
     Job& job_;
 };
 
-ParallelBatch::ParallelBatch(Tprogress& dialog, BatchHost& host, Tffinfo& ffinfo,
-                             std::vector<std::string> paths, BatchFiles& files, int jobs,
-                             BatchAccount& account)
-    : dialog_(dialog), host_(host), ffinfo_(ffinfo), files_(files), settings_(snapshotOf(host)),
-      account_(account), goOn_(host.goOnWhenAFileFails()), jobs_(std::max(jobs, 1))
+ParallelBatch::ParallelBatch(BatchReport& report, const BatchOrder& order, Tffinfo& ffinfo,
+                             BatchFiles& files, int jobs, BatchAccount& account)
+    : report_(report), ffinfo_(ffinfo), files_(files), settings_(order.settings), account_(account),
+      goOn_(order.goOn), jobs_(std::max(jobs, 1))
 {
-    for (std::size_t row = 0; row < paths.size(); ++row)
-        list_.push_back(std::make_unique<Job>(static_cast<int>(row), std::move(paths[row]),
-                                              host.rowSubfolder(static_cast<int>(row))));
+    for (std::size_t row = 0; row < order.items.size(); ++row)
+        list_.push_back(std::make_unique<Job>(static_cast<int>(row), order.items[row].path,
+                                              order.items[row].subfolder));
     limit_ = static_cast<int>(list_.size());
 }
 
@@ -110,15 +104,13 @@ ParallelBatch::~ParallelBatch()
     endEverything();
 }
 
-BatchEnd ParallelBatch::run(const ShowFailure& showFailure)
+BatchEnd ParallelBatch::run()
 {
-    showFailure_ = &showFailure;
     advance();
     // The program's end (a termination signal) leaves every event loop at once.
     if (!finished_)
         loop_.exec();
     endEverything();
-    showFailure_ = nullptr;
     if (error_)
         std::rethrow_exception(error_);
     return finished_ ? end_ : BatchEnd::stopped;
@@ -252,7 +244,7 @@ void ParallelBatch::advance()
     if (finished_)
         return;
     try {
-        if (stopping_ || host_.stopflag()) {
+        if (stopping_ || report_.stopRequested()) {
             if (!stopping_)
                 stop();
             if (running() == 0) {
@@ -297,6 +289,7 @@ void ParallelBatch::advance()
             }
             if (work.state() == FileWork::State::placed) {
                 work.describe(account_.files[job.row], settings_, files_);
+                report_.fileEnded(job.row, account_.files[job.row]);
                 job.phase = Job::Phase::placed;
                 ++placed_;
                 showAsLast(job);
@@ -322,6 +315,7 @@ void ParallelBatch::advance()
             FileOutcome& outcome = account_.files[job.row];
             work.describe(outcome, settings_, files_);
             showAsLast(job);
+            report_.fileEnded(job.row, outcome);
             if (goOn_) {
                 // Recorded; the files after it start again, as one at a time would go on.
                 job.phase = Job::Phase::placed;
@@ -332,7 +326,7 @@ void ParallelBatch::advance()
             }
             refresh();
             presentAll();
-            (*showFailure_)(job.path, outcome.message, outcome.detail);
+            report_.failed(job.path, outcome.message, outcome.detail);
             finish(BatchEnd::failed);
             return;
         }
@@ -375,7 +369,7 @@ void ParallelBatch::refresh()
     refreshPending_ = false;
     if (finished_)
         return;
-    if (host_.stopflag() && !stopping_) {
+    if (report_.stopRequested() && !stopping_) {
         stop();
         return;
     }
@@ -390,12 +384,15 @@ void ParallelBatch::refresh()
         addAudio(*job, audio);
     }
     view_.audio = std::move(audio);
-    view_.gauge = batchGaugePosition(placed_, started, rows, dialog_.Gauge1->maximum());
+    view_.gauge = batchGaugePosition(placed_, started, rows, report_.gaugeMaximum());
+    view_.done = placed_;
     if (placed_ < rows) {
         // The file that one at a time would be on.
         Job& job = *list_[placed_];
         const std::lock_guard lock(job.mutex);
-        view_.file = {job.row, job.path, job.label};
+        view_.fileindex = job.row;
+        view_.path = job.path;
+        view_.label = job.label;
     }
     paced_.request();
 }
@@ -430,18 +427,7 @@ void ParallelBatch::addAudio(Job& job, BatchAudio& audio)
 
 void ParallelBatch::present()
 {
-    if (view_.gauge) {
-        dialog_.Gauge1->setValue(*view_.gauge);
-        view_.gauge.reset();
-    }
-    if (view_.audio)
-        dialog_.showTimeLeft(*std::exchange(view_.audio, std::nullopt));
-    if (view_.file) {
-        dialog_.fileindex = view_.file->row;
-        dialog_.Label2->setText(QString::fromLocal8Bit(view_.file->path));
-        dialog_.Label1->setText(QString::fromLocal8Bit(view_.file->label));
-        view_.file.reset();
-    }
+    report_.show(view_);
 }
 
 void ParallelBatch::presentAll()
@@ -449,14 +435,13 @@ void ParallelBatch::presentAll()
     paced_.request();
     paced_.flush();
     if (description_)
-        showInEdit1(host_.edit1(), *std::exchange(description_, std::nullopt));
+        report_.describe(*std::exchange(description_, std::nullopt));
 }
 
 void ParallelBatch::showAsLast(Job& job)
 {
-    // The main window ends holding the facts and description of the last file worked on; edit1,
-    // the probe's buffer, which nobody reads while the batch runs, takes it when the batch shows
-    // its last state.
+    // The batch ends holding the facts and description of the last file worked on; the
+    // description is handed on when the batch shows its last state.
     ffinfo_ = job.ffinfo;
     const std::lock_guard lock(job.mutex);
     if (job.described)

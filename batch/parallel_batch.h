@@ -1,10 +1,10 @@
 #pragma once
 
 #include "batch/batch_account.h"
+#include "batch/batch_report.h"
 #include "batch/ffinfo.h"
 #include "batch/job_settings.h"
 #include "batch/progress_pacer.h"
-#include "batch/time_left.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -21,11 +21,6 @@ namespace velmora
 {
 
 class BatchFiles;
-class BatchHost;
-class Tprogress;
-
-// How a batch ended.
-enum class BatchEnd { completed, failed, stopped };
 
 // A batch that converts several files of the list at once and ends exactly as converting them one
 // at a time would. Each file's probe and conversion run in a worker thread of its own through the
@@ -37,28 +32,23 @@ enum class BatchEnd { completed, failed, stopped };
 // place, and only that run's failure counts. Files after a failing one are stopped and their
 // temporary files removed.
 //
-// The dialog shows the earliest unfinished file and its clock, and the batch's share done with
+// The report shows the earliest unfinished file and its clock, and the batch's share done with
 // each started file counted by its own progress, at a reader's rate (progress_pacer.h) and always
-// its last state. Widgets are touched on the main thread only.
+// its last state. The report is called on the batch's thread only.
 class ParallelBatch : public QObject
 {
 public:
-    // Shows the failure of the file at `path` with the text and the encoder's own reason.
-    using ShowFailure = std::function<void(const std::string& path, const std::string& text,
-                                           const std::string& detail)>;
-
-    // `paths` are the list's files, `files` the batch's files that outputs must not replace, and
-    // `jobs` the most files converted at once.
-    // What becomes of each file goes to `account`; with the host's "go on" a failed file is
-    // recorded there and the batch goes on, as one at a time does.
-    ParallelBatch(Tprogress& dialog, BatchHost& host, Tffinfo& ffinfo,
-                  std::vector<std::string> paths, BatchFiles& files, int jobs,
-                  BatchAccount& account);
+    // `order` holds the list's files and the settings, `files` the batch's files that outputs
+    // must not replace, and `jobs` the most files converted at once. What becomes of each file
+    // goes to `account`; with the order's "go on" a failed file is recorded there and the batch
+    // goes on, as one at a time does. `ffinfo` ends holding the last file's facts.
+    ParallelBatch(BatchReport& report, const BatchOrder& order, Tffinfo& ffinfo, BatchFiles& files,
+                  int jobs, BatchAccount& account);
     ~ParallelBatch() override;
 
     // Runs the batch to its end inside a local event loop. An error raised by a file's work is
     // raised again here, once every job has ended.
-    BatchEnd run(const ShowFailure& showFailure);
+    BatchEnd run();
     // Cancel: every running encoder is stopped at once.
     void stop();
     // The files in place, from the list's start.
@@ -77,7 +67,7 @@ private:
     void present();
     // The job's part in the batch's audio: done so far, and its length once known.
     static void addAudio(Job& job, BatchAudio& audio);
-    void presentAll(); // now, with edit1: the batch's last state
+    void presentAll(); // now, with the description: the batch's last state
     void notify();
     void stopJob(Job& job);
     void stopAfter(int row);
@@ -86,16 +76,14 @@ private:
     void endEverything();
     int running() const;
 
-    Tprogress& dialog_;
-    BatchHost& host_;
+    BatchReport& report_;
     Tffinfo& ffinfo_;
     BatchFiles& files_;
-    const JobValues settings_; // read by the workers: the window's fields are the main thread's
+    const JobValues settings_; // read by the workers
     BatchAccount& account_;
     const bool goOn_;
     int jobs_; // lowered should the system refuse another thread
     std::vector<std::unique_ptr<Job>> list_;
-    const ShowFailure* showFailure_ = nullptr;
 
     int placed_ = 0;     // files in place, from the list's start
     int next_ = 0;       // the next file to start
@@ -106,17 +94,9 @@ private:
     BatchEnd end_ = BatchEnd::stopped;
     std::exception_ptr error_;
     std::atomic<bool> refreshPending_{false};
-    // What the dialog is to show, kept by refresh() and shown by present() at a reader's rate.
-    struct ShownFile {
-        int row = 0;
-        std::string path, label;
-    };
-    struct View {
-        std::optional<int> gauge;
-        std::optional<ShownFile> file;
-        std::optional<BatchAudio> audio;
-    } view_;
-    std::optional<std::string> description_; // of the last file placed, for edit1
+    // What the report is to show, kept by refresh() and shown by present() at a reader's rate.
+    BatchView view_;
+    std::optional<std::string> description_; // of the last file worked on
     QEventLoop loop_;
     PacedShow paced_{[this] { present(); }};
 };

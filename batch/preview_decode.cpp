@@ -1,5 +1,7 @@
 #include "batch/preview_decode.h"
 
+#include "batch/silence_plan.h"
+
 #include "batch/encoder_error.h"
 #include "batch/sample_pipe.h"
 #include "batch/wav_float_reader.h"
@@ -128,6 +130,13 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
     builder->setBlocks(blocks.first.value_or(0), blocks.second.value_or(blocks.first.value_or(0)));
     result.trace = std::make_shared<const LevelTrace>(builder->finish());
     return result;
+}
+
+std::string afterColumnText(const PreviewResult& result, const std::optional<Plan>& plan)
+{
+    if (!result.trace)
+        return result.reason;
+    return plan ? afterText(*plan) : "-";
 }
 
 } // namespace velmora

@@ -36,6 +36,14 @@ struct DecoderBlocks {
 };
 DecoderBlocks decoderBlocks(std::string_view output);
 
+struct Plan;
+
+// What the list's "After" column shows for a file worked out, as the dry run prints it too: the
+// length after and the change ("2:47.30 (-25.10 s)") of the settings' plan for its trace, "-"
+// without a plan (settings that the encoder would refuse), or the short reason why the file could
+// not be read.
+std::string afterColumnText(const PreviewResult& result, const std::optional<Plan>& plan);
+
 // Decodes `path` through runclient (the encoder in its own process group, ended on every way out).
 // `stopped` is asked at every pass of the run; returning true ends it at once. Runs in any thread
 // that may run an event loop.

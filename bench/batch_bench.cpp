@@ -5,11 +5,12 @@
 #include "batch/conversion_command.h"
 #include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
-#include "batch/p_progress.h"
 #include "bench/direct_run.h"
 #include "encoder/clientpath.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
+#include "ui/p_progress.h"
+#include "ui/probe_edit1.h"
 #include "ui/velmora_application.h"
 
 #include <QCheckBox>

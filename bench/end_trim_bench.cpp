@@ -6,10 +6,11 @@
 #include "batch/conversion_command.h"
 #include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
-#include "batch/p_progress.h"
-#include "batch/singleconvert.h"
 #include "bench/direct_run.h"
 #include "tests/support/test_host.h"
+#include "ui/p_progress.h"
+#include "ui/probe_edit1.h"
+#include "ui/singleconvert.h"
 
 #include <QApplication>
 #include <QDir>

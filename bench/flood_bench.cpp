@@ -4,10 +4,11 @@
 // bench_flood [seconds]
 #include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
-#include "batch/p_progress.h"
-#include "batch/singleconvert.h"
 #include "encoder/runclient.h"
 #include "tests/support/test_host.h"
+#include "ui/p_progress.h"
+#include "ui/probe_edit1.h"
+#include "ui/singleconvert.h"
 
 #include <QApplication>
 #include <QDir>

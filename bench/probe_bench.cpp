@@ -4,6 +4,7 @@
 #include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
 #include "encoder/clientpath.h"
+#include "ui/probe_edit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -15,6 +15,7 @@ namespace
 {
 
 int signalPipe[2] = {-1, -1};
+int handledStatus = 0;
 
 // Only what is safe in a signal handler: the signal's number goes through a pipe to the event
 // loop, which does the work.
@@ -41,6 +42,7 @@ void endOnTerminationSignals(std::function<void()> cancel)
             status = 128 + number;
         if (status == 0)
             return;
+        handledStatus = status;
         if (cancel)
             cancel();
         // Every running loop ends once the handler that runs in it (the batch)
@@ -53,6 +55,11 @@ void endOnTerminationSignals(std::function<void()> cancel)
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+}
+
+int terminationStatus()
+{
+    return handledStatus;
 }
 
 } // namespace velmora

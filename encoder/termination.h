@@ -11,4 +11,7 @@ namespace velmora
 // 128 + the signal's number. Installed once, for the rest of the program.
 void endOnTerminationSignals(std::function<void()> cancel);
 
+// 128 + the number of the termination signal that the event loop has handled; 0 before any.
+int terminationStatus();
+
 } // namespace velmora

@@ -1,7 +1,7 @@
 // Runs a real batch that goes on past two files that are not audio, opens its account from the
 // end message's "Details..." and saves a picture of it, for a person to look at:
 // account_shot <png>. Meant to run under Xvfb or headless.
-#include "batch/p_progress.h"
+#include "ui/p_progress.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/account_dialog.h"
 #include "ui/forms.h"

@@ -2,7 +2,7 @@
 // every file, failures, Cancel and the completion message, with the real ffmpeg and our fake one.
 // Every test runs one file at a time and two at once: the outcome (outputs, names, messages) is the
 // same; where the dialog or the encoder's runs differ by design, the test says how.
-#include "batch/p_progress.h"
+#include "ui/p_progress.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"

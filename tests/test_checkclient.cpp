@@ -1,4 +1,4 @@
-#include "app/checkclient.h"
+#include "encoder/checkclient.h"
 #include "batch/end_trim.h"
 #include "encoder/encoder_version.h"
 #include "tests/support/fake_encoder.h"

@@ -2,15 +2,16 @@
 // generated here.
 #include "batch/conversion_command.h"
 #include "batch/getfileinfo.h"
-#include "batch/p_progress.h"
 #include "batch/silence_threshold.h"
-#include "batch/singleconvert.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/media_corpus.h"
 #include "tests/support/test_host.h"
+#include "ui/p_progress.h"
+#include "ui/probe_edit1.h"
+#include "ui/singleconvert.h"
 
 #include <QCheckBox>
 #include <QComboBox>

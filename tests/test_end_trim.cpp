@@ -1,18 +1,19 @@
-#include "app/checkclient.h"
+#include "encoder/checkclient.h"
 #include "encoder/encoder_version.h"
 // The end trim without reversal: its plain pieces, its agreement with the reversing filter on real
 // files, the gauge across its passes, and its failures and Cancel.
 #include "batch/conversion_command.h"
 #include "batch/end_trim.h"
 #include "batch/getfileinfo.h"
-#include "batch/p_progress.h"
 #include "batch/progress_line.h"
 #include "batch/silence_threshold.h"
-#include "batch/singleconvert.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/test_host.h"
+#include "ui/p_progress.h"
+#include "ui/probe_edit1.h"
+#include "ui/singleconvert.h"
 
 #include <QDir>
 #include <QLabel>

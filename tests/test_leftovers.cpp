@@ -1,8 +1,8 @@
 // However a conversion ends (a failure, Cancel, a full disk, the encoder or the program killed),
 // it leaves no temporary file, no output under the final name when there was none, and a file
 // that had the name before unchanged; the person is told the encoder's own reason.
-#include "batch/p_progress.h"
-#include "batch/singleconvert.h"
+#include "ui/p_progress.h"
+#include "ui/singleconvert.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"

@@ -2,7 +2,7 @@
 // encoder in the background, the column and the strip following the settings without decoding
 // again, and the decoding stopped by Remove, Clear, quitting and a batch.
 
-#include "batch/p_progress.h"
+#include "ui/p_progress.h"
 #include "batch/preview_queue.h"
 #include "batch/silence_plan.h"
 #include "tests/support/audio_files.h"

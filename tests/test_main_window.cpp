@@ -1,4 +1,4 @@
-#include "batch/p_progress.h"
+#include "ui/p_progress.h"
 #include "tests/support/accessible_tree.h"
 #include "tests/support/scripted_dialogs.h"
 #include "batch/file_list_logic.h"

@@ -3,13 +3,14 @@
 // the output's length within 20 ms, and what it shades is where the silences are.
 #include "batch/conversion_command.h"
 #include "batch/getfileinfo.h"
-#include "batch/p_progress.h"
 #include "batch/preview_decode.h"
 #include "batch/silence_plan.h"
-#include "batch/singleconvert.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/media_corpus.h"
 #include "tests/support/test_host.h"
+#include "ui/p_progress.h"
+#include "ui/probe_edit1.h"
+#include "ui/singleconvert.h"
 
 #include <QTemporaryDir>
 

@@ -4,6 +4,7 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
+#include "ui/probe_edit1.h"
 
 #include <QLineEdit>
 #include <QProcess>

@@ -8,6 +8,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/media_corpus.h"
+#include "ui/probe_edit1.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "batch/p_progress.h"
+#include "ui/p_progress.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/scripted_dialogs.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/p_progress.h"
 #include "ui/p_about.h"
 #include "ui/p_main.h"
+#include "ui/p_progress.h"
 
 namespace velmora
 {

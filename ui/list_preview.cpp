@@ -220,13 +220,13 @@ void ListPreview::showRow(QTreeWidgetItem& item)
         item.setToolTip(column, QString());
         return;
     }
+    const std::optional<Plan> plan =
+        result->trace ? planFor(*result->trace, planned_) : std::optional<Plan>();
+    item.setText(column, QString::fromStdString(afterColumnText(*result, plan)));
     if (!result->trace) {
-        item.setText(column, QString::fromStdString(result->reason));
         item.setToolTip(column, QString::fromLocal8Bit(result->detail));
         return;
     }
-    const std::optional<Plan> plan = planFor(*result->trace, planned_);
-    item.setText(column, plan ? QString::fromStdString(afterText(*plan)) : QStringLiteral("-"));
     item.setToolTip(column, plan ? QString::fromStdString(planDescription(*plan))
                                  : QStringLiteral("The settings are not valid"));
 }

@@ -1,8 +1,8 @@
 #include "ui/p_about.h"
 
+#include "batch/product.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
-#include "batch/product.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -3,12 +3,12 @@
 #include "ui/list_preview.h"
 #include "ui/waveform_strip.h"
 
-#include "batch/p_progress.h"
+#include "batch/file_list_logic.h"
+#include "batch/product.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
-#include "batch/file_list_logic.h"
 #include "ui/local_text.h"
-#include "batch/product.h"
+#include "ui/p_progress.h"
 #include "ui/velmora_application.h"
 
 #include <QApplication>

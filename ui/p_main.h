@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/batch_host.h"
 #include "batch/ffinfo.h"
 #include "batch/time_left.h"
+#include "ui/batch_host.h"
 
 #include <QList>
 #include <QMainWindow>

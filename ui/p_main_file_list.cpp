@@ -1,10 +1,10 @@
 // The main window's file list: its buttons, adding, dropping, removing and the folder chooser.
 #include "ui/p_main.h"
 
-#include "ui/button_icons.h"
-#include "ui/dialogs.h"
 #include "batch/file_list_logic.h"
 #include "batch/product.h"
+#include "ui/button_icons.h"
+#include "ui/dialogs.h"
 #include "ui/velmora_application.h"
 
 #include <QDropEvent>

@@ -2,10 +2,10 @@
 // keeps the window alive, then the rows go in by slices so that the window stays responsive.
 #include "ui/p_main.h"
 
-#include "ui/dialogs.h"
 #include "batch/file_list_logic.h"
 #include "batch/folder_tree.h"
 #include "batch/product.h"
+#include "ui/dialogs.h"
 
 #include <QEventLoop>
 #include <QFile>

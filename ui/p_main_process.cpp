@@ -4,12 +4,12 @@
 
 #include "ui/list_preview.h"
 
-#include "batch/p_progress.h"
+#include "batch/product.h"
 #include "ui/account_dialog.h"
 #include "ui/button_icons.h"
 #include "ui/desktop_notification.h"
 #include "ui/dialogs.h"
-#include "batch/product.h"
+#include "ui/p_progress.h"
 #include "ui/velmora_application.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/p_progress.h"
+#include "ui/p_progress.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
 #include "ui/list_preview.h"

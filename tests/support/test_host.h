@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/batch_host.h"
+#include "ui/batch_host.h"
 
 #include <QLineEdit>
 

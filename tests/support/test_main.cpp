@@ -1,4 +1,4 @@
-#include "app/checkclient.h"
+#include "encoder/checkclient.h"
 #include "encoder/janitor.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/velmora_application.h"

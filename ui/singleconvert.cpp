@@ -1,10 +1,10 @@
-#include "batch/singleconvert.h"
+#include "ui/singleconvert.h"
 
-#include "batch/batch_host.h"
 #include "batch/conversion_command.h"
 #include "batch/conversion_run.h"
-#include "batch/dialog_progress.h"
 #include "batch/output_files.h"
+#include "ui/batch_host.h"
+#include "ui/dialog_progress.h"
 
 namespace velmora
 {

@@ -1,6 +1,6 @@
-#include "batch/p_progress.h"
+#include "ui/p_progress.h"
 
-#include "batch/batch_host.h"
+#include "ui/batch_host.h"
 
 #include <QApplication>
 #include <QGuiApplication>

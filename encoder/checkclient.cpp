@@ -1,4 +1,4 @@
-#include "app/checkclient.h"
+#include "encoder/checkclient.h"
 
 #include "encoder/clientpath.h"
 #include "encoder/encoder_version.h"

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -18,9 +17,8 @@ class QTimer;
 namespace velmora
 {
 
-class BatchFiles;
 class BatchHost;
-class ParallelBatch;
+class BatchRun;
 struct Tffinfo;
 
 // The modal progress dialog in which a batch runs: the file, the encoder's clock, the batch's
@@ -66,15 +64,15 @@ public:
 
     const BatchRecord& lastBatch() const { return lastBatch_; }
 
+    // Shows the failure of the file at `path` with the failure's text and the encoder's own reason.
+    void showFailure(const std::string& path, const std::string& text, const std::string& detail);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override; // Escape: the same as Cancel
 
 private:
     void FormShow();
-    bool runInOrder(const std::vector<std::string>& paths, BatchFiles& files);
-    bool runAtOnce(const std::vector<std::string>& paths, BatchFiles& files, int jobs);
-    void showFailure(const std::string& path, const std::string& text, const std::string& detail);
     void guarded(const std::function<void()>& handler);
     void beginBatchClock();
     void endBatchClock();
@@ -86,7 +84,7 @@ private:
     Guard guard_;
     bool batchRunning_ = false;
     int jobs_ = 1;
-    ParallelBatch* parallel_ = nullptr; // while a batch converts several files at once
+    BatchRun* run_ = nullptr; // while a batch runs
     BatchAccount account_;
     QElapsedTimer batchClock_;
     QTimer* tick_;     // the elapsed time moves on even while the encoder says nothing
