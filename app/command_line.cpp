@@ -1,7 +1,9 @@
 #include "app/command_line.h"
 
+#include "batch/job_count.h"
+
 #include <algorithm>
-#include <climits>
+#include <optional>
 #include <string_view>
 
 #ifndef VELMORA_VERSION
@@ -77,23 +79,6 @@ std::string strayArgument(const std::string& arg)
            "(velmora --help lists the options)";
 }
 
-// The count's text: decimal digits only, no sign, no blanks.
-bool readCount(const std::string& text, int& count)
-{
-    if (text.empty())
-        return false;
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-        if (value > INT_MAX)
-            value = INT_MAX; // more files at once than a list holds; the batch caps it anyway
-    }
-    count = static_cast<int>(value);
-    return true;
-}
-
 // The Qt option that `arg` spells, and whether its value is joined to it by "=".
 const QtOption* findQtOption(std::string_view arg, bool& joined)
 {
@@ -165,12 +150,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
             }
             continue;
         }
-        int count = 0;
-        if (!readCount(value, count) || count < 1) {
+        const std::optional<int> count = jobCountFromText(value);
+        if (!count) {
             line.error = jobsError(quoted(value) + " is not a number of files for --jobs");
             return line;
         }
-        line.jobs = count;
+        line.jobs = *count;
     }
     return line;
 }

@@ -1,6 +1,12 @@
 #include "batch/batch_account.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace velmora
@@ -82,6 +88,60 @@ std::string accountCsv(const BatchAccount& account)
         csv += "\r\n";
     }
     return csv;
+}
+
+namespace
+{
+
+QJsonValue jsonText(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+double hundredths(double seconds)
+{
+    return std::round(seconds * 100) / 100 + 0.0; // + 0.0: a change of -0.001 s is 0, not -0
+}
+
+// Unknown (-1), or anything else that is not a length, is null.
+QJsonValue jsonSeconds(double seconds)
+{
+    return seconds >= 0 ? QJsonValue(hundredths(seconds)) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+std::string accountJson(const BatchAccount& account)
+{
+    QJsonArray files;
+    for (const FileOutcome& f : account.files) {
+        files.append(QJsonObject{
+            {QStringLiteral("input"), jsonText(f.input)},
+            {QStringLiteral("state"), QString::fromLatin1(stateName(f.state))},
+            {QStringLiteral("output"), jsonText(f.output)},
+            {QStringLiteral("message"), jsonText(f.message)},
+            {QStringLiteral("detail"), jsonText(f.detail)},
+            {QStringLiteral("trash_path"), jsonText(f.trashPath)},
+            {QStringLiteral("seconds_before"), jsonSeconds(f.secondsBefore)},
+            {QStringLiteral("seconds_after"), jsonSeconds(f.secondsAfter)},
+        });
+    }
+    using State = FileOutcome::State;
+    const QJsonObject totals{
+        {QStringLiteral("files"), static_cast<int>(account.files.size())},
+        {QStringLiteral("converted"), account.count(State::converted)},
+        {QStringLiteral("failed"), account.count(State::failed)},
+        {QStringLiteral("cancelled"), account.count(State::cancelled)},
+        {QStringLiteral("not_started"), account.count(State::notStarted)},
+        {QStringLiteral("seconds_changed"), hundredths(account.secondsChanged())},
+    };
+    const QJsonObject whole{
+        {QStringLiteral("output_folder"), jsonText(account.outputFolder)},
+        {QStringLiteral("wall_seconds"), hundredths(account.wallSeconds)},
+        {QStringLiteral("totals"), totals},
+        {QStringLiteral("files"), files},
+    };
+    return QJsonDocument(whole).toJson(QJsonDocument::Indented).toStdString();
 }
 
 std::string accountTotals(const BatchAccount& account)

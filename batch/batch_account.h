@@ -43,6 +43,17 @@ std::string accountTotals(const BatchAccount& account);
 // encoder's line.
 std::string accountCsv(const BatchAccount& account);
 
+// The account as JSON, the same facts as the CSV: an object with "output_folder",
+// "wall_seconds", "totals" ("files", "converted", "failed", "cancelled", "not_started",
+// "seconds_changed") and "files", an array in list order of objects with "input", "state" (as
+// stateName gives it), "output", "message", "detail", "trash_path", "seconds_before" and
+// "seconds_after" (null when unknown). Seconds are rounded to hundredths, as the CSV writes them.
+// JSON holds Unicode text, not bytes: every text is read as QString::fromLocal8Bit reads it, which
+// on Linux is UTF-8 whatever the locale, so a name whose bytes are not UTF-8 comes out with
+// U+FFFD in place of each byte that is not. Such a name tells a person which file it was but
+// does not open it; the CSV keeps the bytes.
+std::string accountJson(const BatchAccount& account);
+
 // The message at the end of a batch that went on past failed files: how many files were
 // converted and how many failed, then each failed file with its reason (the first `listed`).
 std::string failuresSummary(const BatchAccount& account, std::size_t listed = 10);

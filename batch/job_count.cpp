@@ -19,6 +19,21 @@ constexpr long descriptorsPerJob = 16;
 
 } // namespace
 
+std::optional<int> jobCountFromText(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = std::min(value * 10 + (c - '0'), static_cast<long long>(INT_MAX));
+    }
+    if (value < 1)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
 int jobsForBatch(int requested, int rows, int cores, long limit)
 {
     const long wanted = requested > 0 ? requested : std::max(cores, 1);

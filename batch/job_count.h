@@ -1,7 +1,15 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace velmora
 {
+
+// The number of files at once as a command line gives it: decimal digits only (no sign, no
+// blanks), 1 or more. A number larger than an int holds is the largest one, since the batch caps
+// it at the list's length anyway. Nothing for any other text. Both programs read --jobs so.
+std::optional<int> jobCountFromText(std::string_view text);
 
 // How many files a batch converts at once: the number asked for (0 or less: one per core), never
 // more than the list's files, and never more than the program's descriptors can carry (each
