@@ -53,6 +53,13 @@ public:
         report_.fileProbed(row);
     }
 
+    // The file at `row` has its final outcome.
+    void fileEnded(int row)
+    {
+        view_.done = row + 1;
+        paced_.request();
+    }
+
     void flush()
     {
         paced_.flush();
@@ -170,12 +177,14 @@ BatchEnd BatchRun::runInOrder(BatchFiles& files)
         FileOutcome& outcome = account_.files[static_cast<std::size_t>(row)];
         work.describe(outcome, order_.settings, files);
         if (work.state() == FileWork::State::placed) {
+            progress.fileEnded(row);
             report_.fileEnded(row, outcome);
             continue;
         }
         // A file that Cancel stopped is not reported.
         if (work.state() != FileWork::State::failed)
             return BatchEnd::stopped;
+        progress.fileEnded(row);
         report_.fileEnded(row, outcome);
         if (order_.goOn)
             continue;

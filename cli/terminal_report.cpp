@@ -75,6 +75,7 @@ TerminalReport::TerminalReport(std::FILE* out, std::FILE* err, bool terminal, in
 
 void TerminalReport::show(const BatchView& view)
 {
+    last_ = view;
     if (!terminal_)
         return;
     const double elapsed = static_cast<double>(clock_.elapsed()) / 1000;
@@ -88,6 +89,7 @@ void TerminalReport::show(const BatchView& view)
 
 void TerminalReport::fileEnded(int row, const FileOutcome& outcome)
 {
+    ++ended_;
     if (terminal_)
         return;
     std::fprintf(out_, "%s\n", fileLine(row, files_, outcome).c_str());
@@ -113,6 +115,13 @@ void TerminalReport::finish()
 {
     if (!lineShown_)
         return;
+    // The batch's shown state lags its end by up to a showing: the line ends on the files that
+    // did end, all of them at 100%.
+    BatchView end = last_;
+    end.done = ended_;
+    if (ended_ == files_)
+        end.gauge = gaugeMaximum();
+    show(end);
     std::fputs("\n", out_);
     std::fflush(out_);
     lineShown_ = false;

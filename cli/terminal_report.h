@@ -52,6 +52,8 @@ private:
     const bool terminal_;
     const int files_;
     bool lineShown_ = false;
+    BatchView last_; // as last shown
+    int ended_ = 0;  // files whose outcome is final
     QElapsedTimer clock_;
 };
 
