@@ -42,6 +42,11 @@ helper=$(find "$prefix" -name velmora-probe -type f)
 expect "the probe helper is installed and says hello" \
     test "$("${helper:-/dev/null}" </dev/null | head -c 6)" = "hello "
 
+cli=$prefix/$bindir/velmora-cli
+expect "velmora-cli is installed" test -x "$cli"
+expect "velmora-cli's manual page" cmp -s "$source/cli/velmora-cli.1" "$prefix/share/man/man1/velmora-cli.1"
+expect "the installed velmora-cli converts with its own encoder" cli_converts "$cli" -u WINDIR
+
 expect "the build tree's program starts with no set-up" starts_main "$build/app/velmora" -u WINDIR
 expect "the installed program starts with its own encoder" starts_main "$program" -u WINDIR
 mkdir "$tmp/empty"
@@ -52,6 +57,7 @@ expect "WINDIR still comes first" fails_check "$program" WINDIR="$tmp/empty"
 mv "$prefix" "$tmp/moved"
 program=$tmp/moved/$bindir/velmora
 expect "a moved installation starts" starts_main "$program" -u WINDIR
+expect "a moved velmora-cli converts" cli_converts "$tmp/moved/$bindir/velmora-cli" -u WINDIR
 rm "$tmp/moved/$windir/servicemirk927/client.exe"
 expect "without its link the installed program fails its check" fails_check "$program" -u WINDIR
 

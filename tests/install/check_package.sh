@@ -44,7 +44,7 @@ printf '%s\n' "$contents"
 # The file names (with " -> target" for links), without mode, owner, size and date.
 names=$(awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' <<<"$contents")
 has() { grep -qxF -- "$1" <<<"$names"; }
-for path in "./usr/bin/velmora" \
+for path in "./usr/bin/velmora" "./usr/bin/velmora-cli" "./usr/share/man/man1/velmora-cli.1" \
     "./usr/$windir/servicemirk927/client.exe -> /usr/bin/ffmpeg" \
     "./usr/share/velmora/help/index.html" \
     "./usr/share/velmora/help/preview-waveform.png" \
@@ -59,5 +59,7 @@ helper=$(find "$tmp/root/usr" -name velmora-probe -type f)
 expect "the unpacked probe helper says hello" test "$("${helper:-/dev/null}" </dev/null | head -c 6)" = "hello "
 expect "the unpacked program starts with its own encoder" \
     starts_main "$tmp/root/usr/bin/velmora" -u WINDIR
+expect "the unpacked velmora-cli converts with its own encoder" \
+    cli_converts "$tmp/root/usr/bin/velmora-cli" -u WINDIR
 
 finish

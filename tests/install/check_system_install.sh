@@ -17,8 +17,11 @@ if ! apt-get install -y -q "$deb"; then
 fi
 expect "velmora is on the PATH" test "$(command -v velmora)" = /usr/bin/velmora
 expect "the installed velmora starts with its encoder" starts_main velmora -u WINDIR
+expect "velmora-cli is on the PATH" test "$(command -v velmora-cli)" = /usr/bin/velmora-cli
+expect "the installed velmora-cli converts with its encoder" cli_converts velmora-cli -u WINDIR
 expect "apt-get remove velmora" apt-get remove -y -q velmora
 expect "the program is gone" test ! -e /usr/bin/velmora
+expect "velmora-cli is gone" test ! -e /usr/bin/velmora-cli
 expect "the encoder link is gone" test ! -e /usr/lib/velmora
 
 finish

@@ -63,6 +63,27 @@ png_of_size() {
     file -b "$1" | grep -q "^PNG image data, $2 x $2,"
 }
 
+# cli_converts <program> [env arguments...]: velmora-cli, run with no display, trims a generated
+# file (half a second of silence, a second of tone) with the encoder it finds by itself.
+cli_converts() {
+    local program=$1
+    shift
+    local work out status
+    work=$(mktemp -d)
+    ffmpeg -v error -nostdin -f lavfi -i "aevalsrc=exprs='gte(t,0.5)*0.5*sin(2*PI*440*t)':d=1.5" \
+        "$work/in.wav" || { rm -rf "$work"; return 1; }
+    mkdir "$work/out"
+    out=$(env "$@" -u DISPLAY -u WAYLAND_DISPLAY timeout 120 "$program" --mode trim-begin \
+        --output "$work/out" "$work/in.wav" 2>&1)
+    status=$?
+    if [ "$status" -ne 0 ] || [ ! -s "$work/out/in.wav" ]; then
+        printf 'exit status %s; output:\n%s\n' "$status" "$out" >&2
+        rm -rf "$work"
+        return 1
+    fi
+    rm -rf "$work"
+}
+
 finish() {
     if [ "$failures" -ne 0 ]; then
         echo "$failures check(s) failed" >&2
