@@ -226,6 +226,7 @@ bool apply(Option option, const std::string& value, CliOptions& options)
         if (extension != ".csv" && extension != ".json")
             return false;
         options.report = value;
+        options.reportJson = extension == ".json";
         return true;
     }
     case Option::recursive:

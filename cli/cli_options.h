@@ -21,6 +21,7 @@ struct CliOptions {
     bool skipFailures = false; // --on-failure skip: a failed file does not end the batch
     bool dryRun = false;
     std::string report;              // where the account goes (".csv" or ".json"); "": nowhere
+    bool reportJson = false;         // as JSON, by the report's extension; otherwise as CSV
     std::vector<std::string> inputs; // FILE and FOLDER arguments, in order, as given
     // Why the command line cannot be used, ending with the line that points to --help, for
     // standard error; status 2. Ends in a newline.

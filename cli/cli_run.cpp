@@ -23,11 +23,10 @@ namespace velmora
 namespace
 {
 
-// The report in the format its name asks for, written whole or not at all.
-bool writeReport(const std::string& path, const BatchAccount& account, std::string& error)
+// The report as JSON or CSV, written whole or not at all.
+bool writeReport(const std::string& path, bool json, const BatchAccount& account,
+                 std::string& error)
 {
-    const std::string extension = std::filesystem::path(path).extension().string();
-    const bool json = extension.size() == 5 && (extension[1] | 0x20) == 'j';
     const std::string text = json ? accountJson(account) : accountCsv(account);
     QSaveFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::WriteOnly) ||
@@ -125,7 +124,7 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
     }
     if (!options.report.empty()) {
         std::string reportError;
-        if (!writeReport(options.report, account, reportError)) {
+        if (!writeReport(options.report, options.reportJson, account, reportError)) {
             report.message(reportError);
             if (status == 0)
                 status = 1;

@@ -301,6 +301,14 @@ TEST_F(Cli, AFailedFileStopsTheBatchOrIsSkippedAndTheReportTellsIt)
     const std::string csv = test::readFile(csvOut + "/account.CSV");
     EXPECT_NE(csv.find(lib().pattern), std::string::npos) << csv;
     EXPECT_NE(csv.find("converted"), std::string::npos) << csv;
+
+    // A report that cannot be written fails the run, whose outputs stay.
+    const std::string lostOut = folder("lost");
+    const Ran lost = cli({"--report", q(lostOut + "/missing/account.csv"), "--output", q(lostOut),
+                          q(lib().pattern)});
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.err.find("Cannot write the report"), std::string::npos) << lost.err;
+    EXPECT_EQ(names(tree(lostOut)), std::vector<std::string>{"pattern.wav"});
 }
 
 // Folders: their audio files as the window's folder button takes them; with --recursive their
