@@ -6,6 +6,7 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/fake_encoder.h"
+#include "tests/support/processes.h"
 #include "ui/list_preview.h"
 #include "ui/p_main.h"
 
@@ -538,30 +539,6 @@ class CliEnded : public testing::TestWithParam<SignalCase>
 {
 };
 
-pid_t pidIn(const std::string& file)
-{
-    pid_t pid = 0;
-    std::ifstream(file) >> pid;
-    return pid;
-}
-
-bool processGone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    return !stat || !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
-}
-
-bool eventually(const std::function<bool()>& condition, int milliseconds = 20000)
-{
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        if (condition())
-            return true;
-        QTest::qWait(10);
-    }
-    return condition();
-}
-
 } // namespace
 
 // SIGINT, SIGTERM and SIGHUP act as Cancel: the encoders stop, their unfinished outputs go, an
@@ -599,22 +576,25 @@ TEST_P(CliEnded, AsCancelWithNothingLeftBehind)
     program.setStandardInputFile(QProcess::nullDevice());
     program.start(QStringLiteral(VELMORA_CLI), args);
     ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(eventually([&] {
-        for (const auto& pidfile : pidfiles)
-            if (pidIn(pidfile) <= 0)
-                return false;
-        return temporaryFiles() == c.jobs;
-    }));
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            for (const auto& pidfile : pidfiles)
+                if (test::pidIn(pidfile) <= 0)
+                    return false;
+            return temporaryFiles() == c.jobs;
+        },
+        20000));
     std::vector<pid_t> encoders;
     for (const auto& pidfile : pidfiles)
-        encoders.push_back(pidIn(pidfile));
+        encoders.push_back(test::pidIn(pidfile));
 
     ::kill(static_cast<pid_t>(program.processId()), c.signal);
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 128 + c.signal);
     for (const pid_t encoder : encoders)
-        EXPECT_TRUE(eventually([&] { return processGone(encoder); })) << "an encoder still runs";
+        EXPECT_TRUE(test::eventually([&] { return test::processGone(encoder); }, 20000))
+            << "an encoder still runs";
     EXPECT_EQ(temporaryFiles(), 0);
     EXPECT_EQ(tree(out), (std::map<std::string, std::string>{{"a.wav", "an earlier file"}}));
 }

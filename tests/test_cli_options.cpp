@@ -9,6 +9,7 @@
 #include "batch/silence_threshold.h"
 #include "cli/cli_options.h"
 #include "cli/input_list.h"
+#include "tests/support/folder_access.h"
 #include "ui/number_edit.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,15 @@
 #include <stdexcept>
 #include <tuple>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <dirent.h>
 
 using namespace velmora;
+
+using velmora::test::canList;
+using velmora::test::WithoutReadingOverride;
 
 namespace
 {
@@ -536,42 +538,6 @@ public:
 private:
     fs::path before_;
 };
-
-// Takes the power to read any folder from this thread, so that a folder without permissions is
-// unreadable even to root; gives it back at the end.
-class WithoutReadingOverride
-{
-public:
-    WithoutReadingOverride()
-    {
-        ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
-        if (!ok_)
-            return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        ok_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutReadingOverride()
-    {
-        if (ok_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutReadingOverride(const WithoutReadingOverride&) = delete;
-    WithoutReadingOverride& operator=(const WithoutReadingOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool ok_ = false;
-};
-
-bool canList(const std::string& folder)
-{
-    DIR* d = ::opendir(folder.c_str());
-    if (d != nullptr)
-        ::closedir(d);
-    return d != nullptr;
-}
 
 } // namespace
 

@@ -1,13 +1,14 @@
 // Adding a folder with its sub-folders: the walk's order, its links and unreadable folders, the
 // outputs' sub-folders and their names, the busy window, and a batch that keeps the structure.
 #include "batch/conversion_command.h"
+#include "batch/file_list_logic.h"
+#include "batch/folder_tree.h"
 #include "batch/job_settings.h"
 #include "batch/output_files.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
-#include "batch/file_list_logic.h"
-#include "batch/folder_tree.h"
+#include "tests/support/folder_access.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -38,6 +37,9 @@
 #include <dirent.h>
 
 using namespace velmora;
+
+using velmora::test::canList;
+using velmora::test::WithoutReadingOverride;
 
 namespace
 {
@@ -76,42 +78,6 @@ TreeScan scan(const std::string& root)
 {
     const std::atomic<bool> cancel{false};
     return scanFolderTree(root, cancel);
-}
-
-// Takes the power to read any folder from the calling thread (and the threads it starts), so that
-// a folder with no permissions is unreadable even to root; gives it back at the end.
-class WithoutReadingOverride
-{
-public:
-    WithoutReadingOverride()
-    {
-        ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
-        if (!ok_)
-            return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        ok_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutReadingOverride()
-    {
-        if (ok_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutReadingOverride(const WithoutReadingOverride&) = delete;
-    WithoutReadingOverride& operator=(const WithoutReadingOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool ok_ = false;
-};
-
-bool canList(const std::string& folder)
-{
-    DIR* d = ::opendir(folder.c_str());
-    if (d != nullptr)
-        ::closedir(d);
-    return d != nullptr;
 }
 
 } // namespace

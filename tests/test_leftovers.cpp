@@ -1,14 +1,15 @@
 // However a conversion ends (a failure, Cancel, a full disk, the encoder or the program killed),
 // it leaves no temporary file, no output under the final name when there was none, and a file
 // that had the name before unchanged; the person is told the encoder's own reason.
-#include "ui/p_progress.h"
-#include "ui/singleconvert.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/mount.h"
+#include "tests/support/processes.h"
 #include "tests/support/test_host.h"
+#include "ui/p_progress.h"
+#include "ui/singleconvert.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,10 @@
 
 using namespace velmora;
 
+using velmora::test::eventually;
+using velmora::test::pidIn;
+using velmora::test::processGone;
+
 namespace
 {
 
@@ -43,31 +48,6 @@ std::map<std::string, std::string> contents(const std::string& folder)
     for (const auto& entry : fs::directory_iterator(folder))
         all[entry.path().filename().string()] = test::readFile(entry.path().string());
     return all;
-}
-
-bool eventually(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        if (condition())
-            return true;
-        QTest::qWait(10);
-    }
-    return condition();
-}
-
-pid_t pidIn(const std::string& file)
-{
-    pid_t pid = 0;
-    std::ifstream(file) >> pid;
-    return pid;
-}
-
-// Gone, or a zombie that nobody has reaped yet: either way it runs no more.
-bool processGone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    return !stat || !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
 }
 
 bool hasTemporaryFile(const std::string& folder)

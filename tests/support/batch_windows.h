@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/p_progress.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
 #include "ui/list_preview.h"
+#include "ui/p_progress.h"
 #include "ui/velmora_application.h"
 
 #include <QProgressBar>
