@@ -13,6 +13,8 @@ std::string trimmed(std::string_view text);
 
 // Only the letters A to Z are lowered; every other byte stays as it is.
 std::string asciiLower(std::string_view text);
+// Only the letters a to z are raised; every other byte stays as it is.
+std::string asciiUpper(std::string_view text);
 
 // Reads the whole text as a decimal number with "." as separator, whatever the locale. Empty text,
 // anything left over, and infinities or NaN give nothing.

@@ -5,6 +5,7 @@
 #include "batch/number_text.h"
 #include "batch/product.h"
 #include "batch/silence_threshold.h"
+#include "batch/text.h"
 
 #include <algorithm>
 #include <optional>
@@ -80,22 +81,6 @@ std::string quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
-
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    return text;
-}
-
 // "wav, mp3, ... or au": the window's format list, as names to type.
 std::string formatNames()
 {
@@ -103,7 +88,7 @@ std::string formatNames()
     std::string names;
     for (std::size_t i = 0; i < items.size(); ++i) {
         names += i == 0 ? "" : i + 1 == items.size() ? " or " : ", ";
-        names += lower(items[i].substr(2)); // without "*."
+        names += asciiLower(items[i].substr(2)); // without "*."
     }
     return names;
 }
@@ -222,7 +207,7 @@ bool apply(Option option, const std::string& value, CliOptions& options)
         options.skipFailures = value == "skip";
         return true;
     case Option::report: {
-        const std::string extension = lower(std::string(extensionOf(value)));
+        const std::string extension = asciiLower(extensionOf(value));
         if (extension != ".csv" && extension != ".json")
             return false;
         options.report = value;
@@ -268,7 +253,7 @@ std::string thresholdFieldValue(const std::string& text)
 
 std::string formatItem(const std::string& name)
 {
-    const std::string item = "*" + upper(name.starts_with('.') ? name : "." + name);
+    const std::string item = "*" + asciiUpper(name.starts_with('.') ? name : "." + name);
     for (const std::string& listed : splitExtList(product::AudioExtList))
         if (listed == item)
             return item;
