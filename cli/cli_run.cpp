@@ -39,15 +39,18 @@ bool writeReport(const std::string& path, bool json, const BatchAccount& account
     return true;
 }
 
+// The batch that a termination signal cancels, while one runs. The signal's handler stays for the
+// rest of the program, so it reads this and nothing of runCli's frame.
+BatchRun* runningBatch = nullptr;
+
 } // namespace
 
 int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
 {
-    BatchRun* running = nullptr;
     // A termination signal is Cancel: the running encoders stop, their unfinished outputs go.
-    endOnTerminationSignals([&running] {
-        if (running != nullptr)
-            running->stop();
+    endOnTerminationSignals([] {
+        if (runningBatch != nullptr)
+            runningBatch->stop();
     });
 
     BatchOrder order;
@@ -99,17 +102,17 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
     TerminalReport report(err, err, terminal, static_cast<int>(order.items.size()));
     Tffinfo last;
     BatchRun batch(std::move(order), report, last);
-    running = &batch;
+    runningBatch = &batch;
     BatchEnd end = BatchEnd::stopped;
     try {
         end = batch.run();
     } catch (const std::exception& e) {
-        running = nullptr;
+        runningBatch = nullptr;
         report.finish();
         std::fprintf(err, "%s\n", e.what());
         return 1;
     }
-    running = nullptr;
+    runningBatch = nullptr;
     report.finish();
 
     const BatchAccount& account = batch.account();
