@@ -9,6 +9,7 @@
 #include "batch/silence_threshold.h"
 #include "cli/cli_options.h"
 #include "cli/input_list.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/folder_access.h"
 #include "ui/number_edit.h"
 
@@ -39,6 +40,7 @@
 using namespace velmora;
 
 using velmora::test::canList;
+using velmora::test::Tree;
 using velmora::test::WithoutReadingOverride;
 
 namespace
@@ -492,20 +494,6 @@ TEST(CliOptions, InputsKeepTheirOrderAndTwoDashesEndTheOptions)
 
 namespace
 {
-
-// A tree of small files under a temporary folder.
-struct Tree {
-    QTemporaryDir dir;
-    std::string root = dir.path().toStdString() + "/";
-
-    std::string file(const std::string& relative) const
-    {
-        const fs::path path = root + relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path.string()) << "x";
-        return path.string();
-    }
-};
 
 std::vector<std::pair<std::string, std::string>> pairs(const std::vector<InputItem>& items)
 {

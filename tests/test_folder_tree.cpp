@@ -8,6 +8,7 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/folder_access.h"
 
 #include <gtest/gtest.h>
@@ -39,31 +40,13 @@
 using namespace velmora;
 
 using velmora::test::canList;
+using velmora::test::Tree;
 using velmora::test::WithoutReadingOverride;
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-// A tree of empty files under a temporary folder.
-struct Tree {
-    QTemporaryDir dir;
-    std::string root = dir.path().toStdString() + "/";
-
-    std::string file(const std::string& relative) const
-    {
-        const fs::path path = root + relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path.string()) << "x";
-        return path.string();
-    }
-    std::string folder(const std::string& relative) const
-    {
-        fs::create_directories(root + relative);
-        return root + relative + "/";
-    }
-};
 
 std::vector<std::pair<std::string, std::string>> found(const TreeScan& scan,
                                                        const std::string& root)
