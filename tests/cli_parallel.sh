@@ -31,7 +31,9 @@ mkdir -p "$MACHINES/two"
 
 # velmora-cli on the PATH, as its package puts it; and the ssh that parallel uses for the machine
 # "two": as a login does, it starts in that machine's home, so that a command that relies on the
-# local working folder fails here as on a real machine.
+# local working folder fails here as on a real machine, and runs the command with the account's
+# login shell, named in SHELL (parallel's worker on the far side runs each job with $SHELL, and
+# a test run by CI may have no SHELL at all).
 mkdir "$root/bin"
 ln -s "$cli" "$root/bin/velmora-cli"
 cat >"$root/bin/machine-ssh" <<'EOF'
@@ -42,8 +44,10 @@ host=$1
 shift
 [ "${1-}" = -- ] && shift
 export HOME=$MACHINES/$host
+SHELL=$(getent passwd "$(id -u)" | cut -d: -f7)
+export SHELL=${SHELL:-/bin/sh}
 cd "$HOME"
-exec sh -c "$*"
+exec "$SHELL" -c "$*"
 EOF
 chmod +x "$root/bin/machine-ssh"
 export PATH=$root/bin:$PATH PARALLEL_SSH=$root/bin/machine-ssh
