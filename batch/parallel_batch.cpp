@@ -373,6 +373,12 @@ void ParallelBatch::refresh()
         stop();
         return;
     }
+    updateView();
+    paced_.request();
+}
+
+void ParallelBatch::updateView()
+{
     const int rows = static_cast<int>(list_.size());
     std::vector<FilePosition> started;
     BatchAudio audio;
@@ -384,17 +390,20 @@ void ParallelBatch::refresh()
         addAudio(*job, audio);
     }
     view_.audio = std::move(audio);
-    view_.gauge = batchGaugePosition(placed_, started, rows, report_.gaugeMaximum());
     view_.done = placed_;
-    if (placed_ < rows) {
-        // The file that one at a time would be on.
-        Job& job = *list_[placed_];
-        const std::lock_guard lock(job.mutex);
-        view_.fileindex = job.row;
-        view_.path = job.path;
-        view_.label = job.label;
-    }
-    paced_.request();
+    if (rows == 0)
+        return;
+    // The file that one at a time would be on; once every file is placed, the last of them as one
+    // at a time ends on it: its gauge moves with progress lines only, so it holds the last one's.
+    const bool allPlaced = placed_ == rows;
+    Job& job = *list_[allPlaced ? rows - 1 : placed_];
+    const std::lock_guard lock(job.mutex);
+    view_.gauge = allPlaced ? batchGaugePosition(rows - 1, std::span(&job.position, 1), rows,
+                                                 report_.gaugeMaximum())
+                            : batchGaugePosition(placed_, started, rows, report_.gaugeMaximum());
+    view_.fileindex = job.row;
+    view_.path = job.path;
+    view_.label = job.label;
 }
 
 void ParallelBatch::addAudio(Job& job, BatchAudio& audio)
@@ -450,6 +459,8 @@ void ParallelBatch::showAsLast(Job& job)
 
 void ParallelBatch::finish(BatchEnd end)
 {
+    // The view as the batch ends, not as last refreshed: files may have been placed since.
+    updateView();
     presentAll();
     finished_ = true;
     end_ = end;

@@ -63,6 +63,7 @@ private:
     void ended(Job& job);
     void advance();
     void refresh();
+    void updateView(); // view_ from the jobs as they stand
     void present();
     // The job's part in the batch's audio: done so far, and its length once known.
     static void addAudio(Job& job, BatchAudio& audio);

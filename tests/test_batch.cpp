@@ -2,13 +2,13 @@
 // every file, failures, Cancel and the completion message, with the real ffmpeg and our fake one.
 // Every test runs one file at a time and two at once: the outcome (outputs, names, messages) is the
 // same; where the dialog or the encoder's runs differ by design, the test says how.
-#include "ui/p_progress.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/account_dialog.h"
+#include "ui/p_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -457,18 +457,10 @@ TEST_P(Batch, ShortFilesAreShownAtAReadersRateAndTheLastStateStays)
     const qint64 elapsed = batch.elapsed();
     EXPECT_EQ(w.count(completed), 1);
     EXPECT_LE(changes, elapsed / 100 + 2) << changes << " changes in " << elapsed << " ms";
-    if (severalAtOnce()) {
-        // The dialog shows the earliest unfinished file: the last one may finish beside the one
-        // before it and never be the earliest.
-        EXPECT_GE(w.progress.Gauge1->value(), 95);
-        const std::string shown = w.progress.Label2->text().toStdString();
-        EXPECT_TRUE(shown == files.back() || shown == files[files.size() - 2]) << shown;
-        EXPECT_TRUE(w.progress.Label1->text().startsWith("Process 00:00:0"));
-    } else {
-        EXPECT_EQ(w.progress.Gauge1->value(), 100);
-        EXPECT_EQ(w.progress.Label2->text().toStdString(), files.back());
-        EXPECT_EQ(w.progress.Label1->text(), "Process 00:00:05.00 ......");
-    }
+    // However the files were spread over jobs, the dialog ends on the last file, complete.
+    EXPECT_EQ(w.progress.Gauge1->value(), 100);
+    EXPECT_EQ(w.progress.Label2->text().toStdString(), files.back());
+    EXPECT_EQ(w.progress.Label1->text(), "Process 00:00:05.00 ......");
     EXPECT_TRUE(w.main.edit1().text().endsWith("clip 39\n")) << w.main.edit1().text().toStdString();
 }
 
