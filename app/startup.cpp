@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "encoder/checkclient.h"
 #include "app/p_flash.h"
+#include "encoder/checkclient.h"
 #include "encoder/termination.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"

@@ -1,10 +1,10 @@
 // Runs a real batch that goes on past two files that are not audio, opens its account from the
 // end message's "Details..." and saves a picture of it, for a person to look at:
 // account_shot <png>. Meant to run under Xvfb or headless.
-#include "ui/p_progress.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/account_dialog.h"
 #include "ui/forms.h"
+#include "ui/p_progress.h"
 #include "ui/velmora_application.h"
 
 #include <QApplication>

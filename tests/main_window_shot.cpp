@@ -1,8 +1,8 @@
 // Shows the real main window with three files in its list and saves a picture of it, for a
 // person to look at: main_window_shot <png> [<folder for the three files>].
-#include "ui/p_progress.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
+#include "ui/p_progress.h"
 #include "ui/velmora_application.h"
 
 #include <QDir>

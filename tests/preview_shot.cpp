@@ -25,8 +25,8 @@ int main(int argc, char* argv[])
     app.setDialogs(&dialogs);
     velmora::Forms<> forms(dialogs);
     velmora::Tmain& main = forms.main;
-    QRadioButton* modes[] = {main.radio_begin,  main.radio_end,  main.radio_beginend,
-                             main.radio_all,    main.radio_begin2, main.radio_end2,
+    QRadioButton* modes[] = {main.radio_begin, main.radio_end,    main.radio_beginend,
+                             main.radio_all,   main.radio_begin2, main.radio_end2,
                              main.radio_all2};
     modes[std::clamp(std::atoi(argv[2]), 0, 6)]->setChecked(true);
     for (int i = 3; i < argc; ++i)

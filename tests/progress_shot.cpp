@@ -2,9 +2,9 @@
 // dialog shows the conversion under way, for a person to look at: progress_shot <png> [jobs]. With
 // more than one job, four files are converted that many at once.
 // Meant to run under Xvfb, so that the picture shows the dialog as a window system draws it.
-#include "ui/p_progress.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
+#include "ui/p_progress.h"
 #include "ui/velmora_application.h"
 
 #include <QDir>

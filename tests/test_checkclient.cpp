@@ -1,5 +1,5 @@
-#include "encoder/checkclient.h"
 #include "batch/end_trim.h"
+#include "encoder/checkclient.h"
 #include "encoder/encoder_version.h"
 #include "tests/support/fake_encoder.h"
 

@@ -2,8 +2,8 @@
 // other argument refused before any window opens.
 #include "app/command_line.h"
 #include "batch/job_count.h"
-#include "tests/support/case_name.h"
 #include "batch/product.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 

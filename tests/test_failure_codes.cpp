@@ -3,8 +3,8 @@
 // read from the channel, have no way to happen on demand with a pipe of our own.) The batch shows
 // the probe's code in its message, the same whether files go one at a time or several at once,
 // where the failure meets a worker thread.
-#include "encoder/checkclient.h"
 #include "batch/getfileinfo.h"
+#include "encoder/checkclient.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"

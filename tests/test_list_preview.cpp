@@ -2,7 +2,6 @@
 // encoder in the background, the column and the strip following the settings without decoding
 // again, and the decoding stopped by Remove, Clear, quitting and a batch.
 
-#include "ui/p_progress.h"
 #include "batch/preview_queue.h"
 #include "batch/silence_plan.h"
 #include "tests/support/audio_files.h"
@@ -10,6 +9,7 @@
 #include "tests/support/scripted_dialogs.h"
 #include "ui/list_preview.h"
 #include "ui/p_main.h"
+#include "ui/p_progress.h"
 #include "ui/waveform_strip.h"
 
 #include <gtest/gtest.h>

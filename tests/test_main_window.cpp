@@ -1,10 +1,10 @@
-#include "ui/p_progress.h"
+#include "batch/file_list_logic.h"
 #include "tests/support/accessible_tree.h"
 #include "tests/support/scripted_dialogs.h"
-#include "batch/file_list_logic.h"
 #include "ui/help_page.h"
 #include "ui/p_about.h"
 #include "ui/p_main.h"
+#include "ui/p_progress.h"
 #include "ui/velmora_application.h"
 #include "ui/waveform_strip.h"
 

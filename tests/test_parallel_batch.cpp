@@ -2,10 +2,10 @@
 // one file at a time ends (outputs, names, messages, the facts left behind), and Cancel and
 // failures stop every encoder and leave no temporary file.
 #include "app/command_line.h"
-#include "ui/p_progress.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/fake_encoder.h"
+#include "ui/p_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The conversion run against our fake encoder, which writes exactly what each case needs.
-#include "ui/p_progress.h"
-#include "ui/singleconvert.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/test_host.h"
+#include "ui/p_progress.h"
+#include "ui/singleconvert.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 #include "app/startup.h"
-#include "ui/p_progress.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/scripted_dialogs.h"
+#include "ui/p_progress.h"
 
 #include <gtest/gtest.h>
 

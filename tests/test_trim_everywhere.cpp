@@ -182,8 +182,8 @@ TEST(TrimEverywhere, randomStreams)
         const std::int64_t d = std::uniform_int_distribution<int>(0, 30)(random);
         const std::int64_t k =
             round % 3 == 0 ? std::uniform_int_distribution<int>(1, 20)(random) : 0;
-        SCOPED_TRACE(testing::Message() << text << " first " << first << " block " << block
-                                        << " d " << d << " k " << k);
+        SCOPED_TRACE(testing::Message() << text << " first " << first << " block " << block << " d "
+                                        << d << " k " << k);
         expectSame(fromText(text, first, block), d, k);
         if (testing::Test::HasFailure())
             break;
