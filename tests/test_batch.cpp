@@ -485,6 +485,10 @@ TEST_P(Batch, EachFileIsShownWithItsPathWhileItIsProbed)
             return;
         const std::pair shown{w.progress.Label2->text().toStdString(),
                               w.progress.Label1->text().toStdString()};
+        // Process empties both lines before it shows the dialog; the batch's first file fills
+        // them as it starts.
+        if (seen.empty() && shown == std::pair<std::string, std::string>{})
+            return;
         if (seen.empty() || seen.back() != shown)
             seen.push_back(shown);
     });
