@@ -1,5 +1,7 @@
 #include "batch/conversion_command.h"
 
+#include "batch/cut_script.h"
+
 #include "batch/output_files.h"
 #include "batch/silence_threshold.h"
 #include "batch/text.h"
@@ -335,6 +337,15 @@ std::string endCutFilter(const JobSettings& settings, const EndCut& cut)
                : atrim;
 }
 
+std::string cutScriptFor(const Tffinfo& ffinfo, const std::string& outputPath,
+                         const std::vector<KeptPiece>& pieces, std::int64_t frames, bool fed)
+{
+    const int rate =
+        outputSampleRate(outputExtension(outputPath), ffinfo.samplerate, !ffinfo.abitrate.empty());
+    const std::string input = fed || ffinfo.audiostream.empty() ? "0:0" : ffinfo.audiostream;
+    return cutScript(pieces, frames, input, rate);
+}
+
 Command endAnalysisCommand(const Tffinfo& ffinfo, const JobSettings& settings,
                            const std::string& clientpath, const std::string& sink, bool keepFormat)
 {
@@ -369,7 +380,8 @@ Command refusingFormatChange(Command command)
 
 Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
                           const std::string& clientpath, const std::string& outputPath,
-                          const std::optional<EndCut>& endCut, const std::string& decodedInput)
+                          const std::optional<EndCut>& endCut, const std::string& decodedInput,
+                          const std::string& cutScriptPath)
 {
     Command command;
     auto option = [&command](const std::string& name, const std::string& value) {
@@ -398,12 +410,19 @@ Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
     }
     command.args.insert(command.args.end(), {"-i", ffinfo.filename, "-y"});
     command.text += " -i \"" + ffinfo.filename + "\" -y ";
-    std::string filter = endCut ? endCutFilter(settings, *endCut) : audioFilter(settings);
-    // Resampled at the end of the chain: left to the encoder's needs, the rate would change at the
-    // chain's start, and a cut counted in the source's samples would land elsewhere.
-    if (rate > 0)
-        filter += ",aresample=" + std::to_string(rate);
-    option("-af", filter);
+    // A trim all's cuts come as a graph of their own, which resamples at its end; its output is
+    // the audio that the output takes.
+    const bool cut = !cutScriptPath.empty();
+    if (cut) {
+        option("-filter_complex_script", cutScriptPath);
+    } else {
+        std::string filter = endCut ? endCutFilter(settings, *endCut) : audioFilter(settings);
+        // Resampled at the end of the chain: left to the encoder's needs, the rate would change
+        // at the chain's start, and a cut counted in the source's samples would land elsewhere.
+        if (rate > 0)
+            filter += ",aresample=" + std::to_string(rate);
+        option("-af", filter);
+    }
     if (takesQualityZero(extension))
         option("-q:a", "0");
     if (!ffinfo.abitrate.empty())
@@ -417,7 +436,7 @@ Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
     // The audio and, where the format holds one, the cover copied as it is; never a picture
     // turned into a video stream to encode.
     if (holdsCover(extension) && !ffinfo.coverstream.empty() && !ffinfo.audiostream.empty()) {
-        option("-map", fed ? "0:0" : ffinfo.audiostream);
+        option("-map", cut ? "[cut]" : fed ? "0:0" : ffinfo.audiostream);
         const auto colon = ffinfo.coverstream.find(':');
         option("-map", !fed                         ? ffinfo.coverstream
                        : colon == std::string::npos ? "1:" + ffinfo.coverstream
@@ -425,7 +444,9 @@ Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
         option("-c:v", "copy");
         option("-disposition:v:0", "attached_pic");
     } else {
-        if (fed)
+        if (cut)
+            option("-map", "[cut]");
+        else if (fed)
             option("-map", "0:0");
         flag("-vn");
     }

@@ -3,11 +3,13 @@
 #include "batch/end_cut.h"
 #include "batch/ffinfo.h"
 #include "batch/job_settings.h"
+#include "batch/trim_all.h"
 #include "encoder/command.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora
 {
@@ -108,10 +110,18 @@ Command refusingFormatChange(Command command);
 // The conversion command for the file in ffinfo, writing to outputPath, as an argument list and
 // its exact text form. With an end cut, the end modes stop at the cut instead of reversing. With
 // a `decodedInput` (a WAV stream such as "pipe:7" that a decoding run writes), the audio comes
-// from it and the tags and cover from the file itself.
+// from it and the tags and cover from the file itself. With a `cutScriptPath`, the audio is the
+// output of that graph (cutScriptFor) instead of the mode's filter.
 Command conversionCommand(const Tffinfo& ffinfo, const JobSettings& settings,
                           const std::string& clientpath, const std::string& outputPath,
                           const std::optional<EndCut>& endCut = std::nullopt,
-                          const std::string& decodedInput = {});
+                          const std::string& decodedInput = {},
+                          const std::string& cutScriptPath = {});
+
+// The graph that carries out a trim all's cuts for this file and output (cut_script.h): read from
+// the file's audio stream, or from the decoded stream that a decoding run feeds, and resampled as
+// the output's format needs.
+std::string cutScriptFor(const Tffinfo& ffinfo, const std::string& outputPath,
+                         const std::vector<KeptPiece>& pieces, std::int64_t frames, bool fed);
 
 } // namespace velmora

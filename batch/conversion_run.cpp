@@ -8,6 +8,9 @@
 #include "batch/job_settings.h"
 #include "batch/output_files.h"
 #include "batch/progress_line.h"
+#include "batch/silence_plan.h"
+#include "batch/noise_floor.h"
+#include "batch/trace_pass.h"
 #include "encoder/clientpath.h"
 #include "encoder/encoder_version.h"
 #include "encoder/feeder_run.h"
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,23 +52,67 @@ std::string withOutputName(std::string line, const std::string& temporaryPath,
 namespace
 {
 
-// One conversion run into temporaryPath: to the end's cut when one is given; with `keepFormat`,
-// refusing a decoded format that changes midway, which `formatChanged` then tells.
+// A trim all's graph, handed to the encoder as a file that exists only in memory: a long file's
+// list is too long for a command line, and nothing is left on disk should the program be killed.
+class ScriptFile
+{
+public:
+    explicit ScriptFile(const std::string& text)
+    {
+        fd_ = ::memfd_create("velmora-cuts", MFD_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t n = ::write(fd_, text.data() + at, text.size() - at);
+            if (n <= 0) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            at += static_cast<std::size_t>(n);
+        }
+    }
+    ~ScriptFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ScriptFile(const ScriptFile&) = delete;
+    ScriptFile& operator=(const ScriptFile&) = delete;
+
+    // The name under which the encoder, a child of this process, opens it.
+    std::string path() const
+    {
+        return fd_ < 0 ? std::string()
+                       : "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd_);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// One conversion run into temporaryPath: to the end's cut when one is given, or by a trim all's
+// plan; with `keepFormat`, refusing a decoded format that changes midway, which `formatChanged`
+// then tells. `analysed`: a pass before this one took the analysis's share of the gauge.
 ConversionRun convertOnce(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
                           FileProgress& report, const std::string& temporaryPath,
                           std::string* detail, const std::optional<EndCut>& endCut, bool progressed,
-                          bool keepFormat, bool& formatChanged)
+                          bool keepFormat, bool& formatChanged, const Plan* cuts = nullptr,
+                          bool analysed = false, bool feed = false)
 {
     const double total = totalDuration(ffinfo.duration);
     long double reached = 0; // the furthest position the encoder reported
+    const long double length = endCut ? cutSeconds(*endCut)
+                               : cuts ? static_cast<long double>(cuts->secondsAfter())
+                                      : static_cast<long double>(total);
     const auto gaugeSeconds = [&](long double position) {
         reached = std::max(reached, position);
-        return endCut ? conversionGaugeSeconds(position, cutSeconds(*endCut), total) : position;
+        return endCut || analysed ? conversionGaugeSeconds(position, length, total) : position;
     };
 
     // A file whose format changes midway is decoded by a run of its own into a pipe, so that the
     // conversion counts the cut in one steady stream.
-    const bool fed = endCut && endCut->formatChanges;
+    const bool fed = (endCut && endCut->formatChanges) || feed;
     FeederRun decoder;
     Pipe decoded;
     std::string decodedInput;
@@ -83,8 +131,18 @@ ConversionRun convertOnce(std::string& reason, const Tffinfo& ffinfo, const JobS
         decodedInput = "pipe:" + std::to_string(decoded.read.get());
     }
 
-    Command command =
-        conversionCommand(ffinfo, settings, clientpath(), temporaryPath, endCut, decodedInput);
+    std::optional<ScriptFile> script;
+    if (cuts != nullptr) {
+        script.emplace(cutScriptFor(ffinfo, temporaryPath,
+                                    keptPieces(cuts->removed, cuts->framesBefore, cuts->fade),
+                                    cuts->framesBefore, fed));
+        if (script->path().empty()) {
+            reason = "singleconvert_1";
+            return {false, false};
+        }
+    }
+    Command command = conversionCommand(ffinfo, settings, clientpath(), temporaryPath, endCut,
+                                        decodedInput, script ? script->path() : std::string());
     if (keepFormat)
         command = refusingFormatChange(std::move(command));
     ConversionWatch watch(report, total, progressed, gaugeSeconds);
@@ -113,7 +171,7 @@ ConversionRun convertOnce(std::string& reason, const Tffinfo& ffinfo, const JobS
         formatChanged = true;
         return {false, false};
     }
-    if (converted && fed && reached + 0.1L < cutSeconds(*endCut)) {
+    if (converted && fed && reached + 0.1L < length) {
         // The decoder ended before the cut: the conversion got less than the analysis saw.
         reason = "Conversion failed";
         if (detail != nullptr)
@@ -132,11 +190,15 @@ ConversionRun convertOnce(std::string& reason, const Tffinfo& ffinfo, const JobS
     return {true, false, reached};
 }
 
-} // namespace
+bool trims(Mode mode)
+{
+    return mode == Mode::begin || mode == Mode::end || mode == Mode::beginend || mode == Mode::all;
+}
 
-ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
-                          FileProgress& report, const std::string& temporaryPath,
-                          std::string* detail)
+// The conversion with the settings as they are.
+ConversionRun convertAsTyped(std::string& reason, const Tffinfo& ffinfo,
+                             const JobSettings& settings, FileProgress& report,
+                             const std::string& temporaryPath, std::string* detail)
 {
     const EndPath path = endPathFor(settings, encoderVersion(), ffinfo);
     bool formatChanged = false;
@@ -166,6 +228,59 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
     }
     return convertOnce(reason, ffinfo, settings, report, temporaryPath, detail, endCut, progressed,
                        false, formatChanged);
+}
+
+// A conversion that needs the file's levels first: trim all cuts by the plan made from them, the
+// other trims take the threshold that the automatic choice finds in them.
+ConversionRun convertPlanned(std::string& reason, const Tffinfo& ffinfo,
+                             const JobSettings& settings, FileProgress& report,
+                             const std::string& temporaryPath, std::string* detail)
+{
+    bool result = false, progressed = false;
+    const auto trace = tracePass(reason, result, progressed, ffinfo, report, detail);
+    if (!trace)
+        return {result, report.stopRequested()};
+    const auto plan = planFor(*trace, settings);
+    if (!plan) {
+        reason = "Conversion failed";
+        if (detail != nullptr)
+            *detail = "Invalid trim settings: minimum " + settings.ed_2option() + " s, kept " +
+                      settings.ed_5option() + " s, threshold " + settings.ed_threshold() + " dB";
+        return {false, false};
+    }
+    JobValues resolved = snapshotOf(settings);
+    resolved.threshold = plan->thresholdText;
+    if (settings.mode() != Mode::all)
+        return convertAsTyped(reason, ffinfo, resolved, report, temporaryPath, detail);
+
+    bool formatChanged = false;
+    const std::string before = reason;
+    const ConversionRun run = convertOnce(reason, ffinfo, resolved, report, temporaryPath, detail,
+                                          std::nullopt, progressed, true, formatChanged, &*plan,
+                                          true);
+    if (!formatChanged)
+        return run;
+    // The decoded format changes midway: the encoder would build its graph anew there and count
+    // its samples again. A decoding run feeds it the stream as the levels were read, in one
+    // format.
+    ::unlink(temporaryPath.c_str());
+    reason = before;
+    if (detail != nullptr)
+        detail->clear();
+    return convertOnce(reason, ffinfo, resolved, report, temporaryPath, detail, std::nullopt,
+                       progressed, false, formatChanged, &*plan, true, true);
+}
+
+} // namespace
+
+ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
+                          FileProgress& report, const std::string& temporaryPath,
+                          std::string* detail)
+{
+    const Mode mode = settings.mode();
+    if (trims(mode) && (mode == Mode::all || settings.ed_threshold() == automaticThreshold))
+        return convertPlanned(reason, ffinfo, settings, report, temporaryPath, detail);
+    return convertAsTyped(reason, ffinfo, settings, report, temporaryPath, detail);
 }
 
 bool placeConverted(std::string& reason, const std::string& temporaryPath, const Tffinfo& ffinfo,

@@ -58,17 +58,22 @@ double LevelTrace::levelAt(double frame) const
 std::size_t LevelTrace::bytes() const
 {
     return sizeof(LevelTrace) + levels.capacity() * sizeof(levels[0]) +
-           peaks.capacity() * sizeof(peaks[0]) + zeroRuns.capacity() * sizeof(Span);
+           peaks.capacity() * sizeof(peaks[0]);
 }
 
 std::vector<Span> loudSpans(const LevelTrace& trace, double threshold, Direction direction)
 {
+    // Reading backward, the window of frame f holds f .. f + window - 1: the forward level of its
+    // last frame.
+    return loudSpans(trace, threshold, direction == Direction::forward ? 0 : trace.window - 1);
+}
+
+std::vector<Span> loudSpans(const LevelTrace& trace, double threshold, std::int64_t shift)
+{
     std::vector<Span> spans;
     if (trace.frames <= 0 || trace.levels.empty())
         return spans;
-    // Reading backward, the window of frame f holds f .. f + window - 1: the forward level of its
-    // last frame.
-    const std::int64_t shift = direction == Direction::forward ? 0 : trace.window - 1;
+    shift = std::clamp<std::int64_t>(shift, 0, trace.window);
     const std::int64_t first = shift, last = shift + trace.frames; // positions [first, last)
     const std::int64_t step = trace.step;
     const int quietCode = codeAtOrBelow(threshold);
@@ -186,7 +191,7 @@ void LevelTraceBuilder::endPeakBucket()
 void LevelTraceBuilder::feed(const float* samples, std::size_t frames)
 {
     // In passes over the whole piece, each simple enough for the compiler to vectorise: the
-    // frames' sums and peaks, the peak buckets, the runs of zeros, then the window.
+    // frames' sums and peaks, the peak buckets, then the window.
     const auto channels = static_cast<std::size_t>(trace_.channels);
     sums_.resize(frames);
     peaks_.resize(frames);
@@ -227,15 +232,6 @@ void LevelTraceBuilder::feed(const float* samples, std::size_t frames)
             endPeakBucket();
     }
 
-    for (std::size_t i = 0; i < frames; ++i)
-        if (sum[i] != 0) {
-            const auto at = frameAt_ + static_cast<std::int64_t>(i);
-            if (at - zeroFrom_ >= LevelTrace::minZeroRun &&
-                trace_.zeroRuns.size() < LevelTrace::maxZeroRuns)
-                trace_.zeroRuns.push_back({zeroFrom_, at});
-            zeroFrom_ = at + 1;
-        }
-
     // The window, in stretches that end where an entry is due or the ring wraps.
     for (std::size_t i = 0; i < frames;) {
         const auto due = static_cast<std::size_t>(nextLevel_ - frameAt_);
@@ -266,18 +262,9 @@ void LevelTraceBuilder::feed(const float* samples, std::size_t frames)
     trace_.frames = frameAt_;
 }
 
-void LevelTraceBuilder::closeZeroRun()
-{
-    if (frameAt_ - zeroFrom_ >= LevelTrace::minZeroRun &&
-        trace_.zeroRuns.size() < LevelTrace::maxZeroRuns)
-        trace_.zeroRuns.push_back({zeroFrom_, frameAt_});
-}
-
 LevelTrace LevelTraceBuilder::finish()
 {
     trace_.frames = frameAt_;
-    closeZeroRun();
-    trace_.zeroRuns.shrink_to_fit();
     // The window runs on past the end over zeros, as the reversed reading starts there.
     for (std::int64_t i = 0; i < trace_.window; ++i)
         push(0);

@@ -27,20 +27,12 @@ struct LevelTrace {
     int channels = 0;
     std::int64_t frames = 0;     // the decoded length
     std::int64_t window = 1;     // silenceremove's detection window, in frames
-    std::int64_t firstBlock = 0; // frames of the decoder's first block of audio
-    std::int64_t blockSize = 0;  // frames of its second block, which the later ones repeat
     std::int64_t step = 1;       // frames from one entry of `levels` to the next
     // The level at frame k * step for k = 0, 1, ...: the window's mean over frames
     // (f - window, f], zeros outside the file; it covers [0, frames + window).
     std::vector<std::uint16_t> levels;
     // peakBuckets buckets over [0, frames): the largest |sample| of any channel in each.
     std::vector<std::uint16_t> peaks;
-    // Runs of at least minZeroRun frames whose samples are all exactly zero (digital silence),
-    // in order; at most maxZeroRuns are kept.
-    std::vector<Span> zeroRuns;
-
-    static constexpr std::int64_t minZeroRun = 32;
-    static constexpr std::size_t maxZeroRuns = std::size_t{1} << 20;
 
     static constexpr std::size_t maxEntries = std::size_t{1} << 22;
     static constexpr int peakBuckets = 2048;
@@ -62,6 +54,10 @@ enum class Direction { forward, backward };
 // `direction` measures it, as runs in order.
 std::vector<Span> loudSpans(const LevelTrace& trace, double threshold, Direction direction);
 
+// The same with the level of frame f read at frame f + shift (0 to the window): window / 2 gives
+// the level of the window centred on each frame.
+std::vector<Span> loudSpans(const LevelTrace& trace, double threshold, std::int64_t shift);
+
 // Builds a trace from decoded frames.
 class LevelTraceBuilder
 {
@@ -71,18 +67,12 @@ public:
     LevelTraceBuilder(int rate, int channels, std::int64_t expectedFrames);
 
     void feed(const float* samples, std::size_t frames);
-    void setBlocks(std::int64_t first, std::int64_t later)
-    {
-        trace_.firstBlock = first;
-        trace_.blockSize = later;
-    }
     LevelTrace finish();
 
 private:
     void push(float sum);
     void ringFull();
     void endPeakBucket();
-    void closeZeroRun();
 
     LevelTrace trace_;
     std::vector<float> ring_; // per-frame sums of |sample| over the last window frames
@@ -96,7 +86,6 @@ private:
     std::int64_t peakLeft_ = 1;       // frames still to come in the current one
     float peakNow_ = 0;               // its peak so far
     std::int64_t nextLevel_ = 0;      // the frame of the next entry of levels
-    std::int64_t zeroFrom_ = 0;       // where the current run of zero frames began
 };
 
 } // namespace velmora

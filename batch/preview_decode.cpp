@@ -9,53 +9,84 @@
 #include "encoder/encoder_banner.h"
 #include "encoder/runclient.h"
 
-#include <charconv>
-#include <vector>
+#include <optional>
 
 namespace velmora
 {
 
-namespace
-{
-
-// The report of the first two blocks only: the other branch carries the audio on.
-constexpr const char* firstBlockGraph =
-    "asplit[a][b];[b]aselect=lt(n\\,2),ashowinfo,anullsink;[a]anull";
-
-} // namespace
-
 Command previewCommand(const std::string& clientpath, const std::string& path,
-                       const std::string& sink)
+                       const std::string& sink, bool clock)
 {
     Command command;
-    command.args = {clientpath,      "-nostdin", "-nostats", "-i",        path,
-                    "-vn",           "-sn",      "-dn",      "-af",       firstBlockGraph,
-                    "-map_metadata", "-1",       "-c:a",     "pcm_f32le", "-f",
-                    "wav",           sink};
-    command.text = clientpath + " -nostdin -nostats -i \"" + path + "\" -vn -sn -dn -af " +
-                   firstBlockGraph + " -map_metadata -1 -c:a pcm_f32le -f wav \"" + sink + "\"";
+    command.args = {clientpath, "-nostdin"};
+    command.text = clientpath + " -nostdin";
+    if (!clock) {
+        command.args.push_back("-nostats");
+        command.text += " -nostats";
+    }
+    command.args.insert(command.args.end(), {"-i", path, "-vn", "-sn", "-dn", "-map_metadata", "-1",
+                                             "-c:a", "pcm_f32le", "-f", "wav", sink});
+    command.text += " -i \"" + path + "\" -vn -sn -dn -map_metadata -1 -c:a pcm_f32le -f wav \"" +
+                    sink + "\"";
     return command;
 }
 
-DecoderBlocks decoderBlocks(std::string_view output)
+struct TraceDecoding::Parts {
+    std::optional<LevelTraceBuilder> builder;
+    WavFloatReader reader{[this](int rate, int channels, std::string&) {
+                              builder.emplace(rate, channels, 0);
+                              return true;
+                          },
+                          [this](const float* data, std::size_t frames) {
+                              builder->feed(data, frames);
+                          }};
+    SamplePipe samples{[this](const char* data, std::size_t size) { reader.append(data, size); }};
+};
+
+TraceDecoding::TraceDecoding() : parts_(std::make_unique<Parts>()) {}
+TraceDecoding::~TraceDecoding() = default;
+
+bool TraceDecoding::open()
 {
-    constexpr std::string_view key = " nb_samples:";
-    DecoderBlocks blocks;
-    std::size_t from = 0;
-    for (auto* block : {&blocks.first, &blocks.second}) {
-        const auto at = output.find(key, from);
-        if (at == std::string_view::npos)
-            break;
-        const char* begin = output.data() + at + key.size();
-        const char* end = output.data() + output.size();
-        std::int64_t frames = 0;
-        const auto [next, error] = std::from_chars(begin, end, frames);
-        if (error != std::errc() || next == begin || next == end || frames < 0)
-            break; // not all of the number is in yet
-        *block = frames;
-        from = static_cast<std::size_t>(next - output.data());
-    }
-    return blocks;
+    return parts_->samples.open();
+}
+
+Command TraceDecoding::prepare(const std::string& path, RunHooks& hooks, bool clock)
+{
+    hooks.stop = [this, stop = hooks.stop](bool& result) {
+        if (parts_->reader.failed()) {
+            result = false;
+            return true;
+        }
+        return stop && stop(result);
+    };
+    hooks.end = [this, end = hooks.end](RunState& state) {
+        ended_ = true;
+        exitOk_ = state.normalExit && state.exitCode == 0;
+        parts_->samples.drainAll();
+        if (end)
+            end(state);
+    };
+    Command command = previewCommand(clientpath(), path, parts_->samples.sink(), clock);
+    hooks.inheritedDescriptor = parts_->samples.releaseWriteEnd(); // the run closes our copy
+    return command;
+}
+
+bool TraceDecoding::streamFailed() const
+{
+    return parts_->reader.failed() || parts_->samples.readFailed();
+}
+
+std::string TraceDecoding::streamError() const
+{
+    return parts_->reader.failed() ? parts_->reader.error() : "the samples could not be read";
+}
+
+std::shared_ptr<const LevelTrace> TraceDecoding::finish()
+{
+    if (!ended_ || !exitOk_ || streamFailed() || !parts_->builder)
+        return nullptr;
+    return std::make_shared<const LevelTrace>(parts_->builder->finish());
 }
 
 PreviewResult decodePreview(const std::string& path, const std::function<bool()>& stopped)
@@ -68,23 +99,12 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
         return result;
     };
 
-    std::optional<LevelTraceBuilder> builder;
-    WavFloatReader reader(
-        [&builder](int rate, int channels, std::string&) {
-            builder.emplace(rate, channels, 0);
-            return true;
-        },
-        [&builder](const float* data, std::size_t frames) { builder->feed(data, frames); });
-
-    SamplePipe samples(
-        [&reader](const char* data, std::size_t size) { reader.append(data, size); });
-    if (!samples.open())
+    TraceDecoding decoding;
+    if (!decoding.open())
         return cannot("Cannot be read", "no pipe for the samples");
 
     OutputTail tail;
-    std::string head; // the start of the output, where the first block is reported
-    DecoderBlocks blocks;
-    bool ended = false, exitOk = false;
+    std::string head; // the start of the output, where the banner is
     RunHooks hooks;
     hooks.stop = [&](bool& stopResult) {
         stopResult = false;
@@ -92,43 +112,33 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
             result.stopped = true;
             return true;
         }
-        return reader.failed();
+        return false;
     };
     const std::string encoder = clientpath();
     bool bannerKept = false;
     hooks.chunk = [&](const std::string& chunk, RunState&) {
         tail.add(chunk);
-        if (!blocks.second && head.size() < 65536) {
+        // The encoder's banner, kept for the probe's helper: the files of a first batch are then
+        // described without starting the encoder.
+        if (!bannerKept && head.size() < 65536) {
             head += chunk;
-            blocks = decoderBlocks(head);
-            // The encoder's banner, kept for the probe's helper: the files of a first batch are
-            // then described without starting the encoder.
-            if (!bannerKept) {
-                recordEncoderBanner(encoder, head);
-                bannerKept = !bannerOf(head).empty();
-            }
+            recordEncoderBanner(encoder, head);
+            bannerKept = !bannerOf(head).empty();
         }
     };
-    hooks.end = [&](RunState& state) {
-        ended = true;
-        exitOk = state.normalExit && state.exitCode == 0;
-        samples.drainAll();
-    };
-    const Command command = previewCommand(encoder, path, samples.sink());
-    hooks.inheritedDescriptor = samples.releaseWriteEnd();
+    const Command command = decoding.prepare(path, hooks);
     std::string code;
     runclient(command, hooks, codes, code);
 
     if (result.stopped)
         return result;
-    if (reader.failed())
-        return cannot("Cannot be read", reader.error());
-    if (!ended || !exitOk || samples.readFailed())
+    if (decoding.streamFailed())
+        return cannot("Cannot be read", decoding.streamError());
+    if (!decoding.ended() || !decoding.exitOk())
         return cannot("Cannot be read", errorLine(tail.text()));
-    if (!builder)
+    result.trace = decoding.finish();
+    if (!result.trace)
         return cannot("No audio", errorLine(tail.text()));
-    builder->setBlocks(blocks.first.value_or(0), blocks.second.value_or(blocks.first.value_or(0)));
-    result.trace = std::make_shared<const LevelTrace>(builder->finish());
     return result;
 }
 

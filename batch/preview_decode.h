@@ -2,18 +2,17 @@
 
 // Decoding a file once for the preview: the encoder decodes its audio into 32-bit float samples on
 // a pipe of their own, from which the level trace is built as they come; nothing is written to
-// disk. A branch of the filter graph reports the decoder's first two blocks, whose lengths
-// silenceremove's trim-everywhere depends on.
+// disk.
 
 #include "batch/level_trace.h"
 #include "encoder/command.h"
+#include "encoder/runclient.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace velmora
 {
@@ -26,15 +25,39 @@ struct PreviewResult {
 };
 
 // The decoding command: the same audio stream that a conversion takes, as float WAV to `sink`.
+// With `clock`, the encoder prints its progress records as a conversion does.
 Command previewCommand(const std::string& clientpath, const std::string& path,
-                       const std::string& sink);
+                       const std::string& sink, bool clock = false);
 
-// The frames of the decoder's first two blocks, from the encoder's report of them
-// ("nb_samples:1152"); nothing for a block not (wholly) reported yet.
-struct DecoderBlocks {
-    std::optional<std::int64_t> first, second;
+// One decoding run of a file into a level trace: the samples come through a pipe of their own
+// while runclient runs the command. The preview and the conversion's trim all decode through it,
+// so that both plan from the same samples.
+class TraceDecoding
+{
+public:
+    TraceDecoding();
+    ~TraceDecoding();
+
+    // False when no pipe can be had.
+    bool open();
+    // The command for `path`, and the hooks' stop and end wrapped: a stream that is not float WAV
+    // stops the run at once, and the end drains what the encoder wrote. Call once, just before
+    // runclient.
+    Command prepare(const std::string& path, RunHooks& hooks, bool clock = false);
+
+    // After the run: whether it ended by itself with status 0, and why the stream failed.
+    bool ended() const { return ended_; }
+    bool exitOk() const { return exitOk_; }
+    bool streamFailed() const;
+    std::string streamError() const;
+    // The trace, once the run has ended well and the stream held audio; nothing otherwise.
+    std::shared_ptr<const LevelTrace> finish();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    bool ended_ = false, exitOk_ = false;
 };
-DecoderBlocks decoderBlocks(std::string_view output);
 
 struct Plan;
 

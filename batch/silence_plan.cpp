@@ -4,7 +4,8 @@
 #include "batch/end_scan.h"
 #include "batch/silence_threshold.h"
 #include "batch/text.h"
-#include "batch/trim_everywhere.h"
+#include "batch/noise_floor.h"
+#include "batch/trim_all.h"
 
 #include <algorithm>
 #include <charconv>
@@ -216,21 +217,6 @@ Plan trimPlan(Mode mode, const TrimInput& input)
         return plan;
     }
 
-    if (mode == Mode::all) {
-        EverywhereInput in;
-        in.frames = frames;
-        in.loud = normalized(input.loud, frames);
-        in.zeroRuns = normalized(input.zeroRuns, frames);
-        in.minSilence = input.minSound;
-        in.keptSilence = kept;
-        in.firstBlock = input.firstBlock;
-        in.blockSize = input.blockSize;
-        EverywhereOutcome outcome = trimEverywhere(in);
-        plan.framesAfter = outcome.framesAfter;
-        plan.removed = std::move(outcome.removed);
-        return plan;
-    }
-
     // The stream that the end trim reads, as pieces of the file.
     std::vector<Span> pieces;
     if (mode == Mode::begin || mode == Mode::beginend) {
@@ -312,26 +298,51 @@ std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings
     }
 
     const auto timing = endTiming(settings.ed_2option(), settings.ed_5option(), rate);
-    const auto threshold = thresholdLevel(settings.ed_threshold());
+    const double floor = noiseFloorDecibels(trace);
+    const std::string thresholdText = thresholdFor(trace, settings);
+    const auto threshold = thresholdLevel(thresholdText);
     if (!timing || !threshold)
         return std::nullopt;
+    const auto finish = [&](Plan plan) {
+        plan.rate = rate;
+        plan.floorDecibels = floor;
+        plan.thresholdText = thresholdText;
+        plan.thresholdDecibels = thresholdDecibels(thresholdText).value_or(0);
+        return plan;
+    };
+
+    if (mode == Mode::all) {
+        // The level of a frame is that of the window centred on it, so that a sound keeps as much
+        // of its lead-in as of its tail.
+        TrimAllInput in;
+        in.frames = frames;
+        in.loud = loudSpans(trace, *threshold, trace.window / 2);
+        in.minSilence = timing->minSound;
+        in.keptSilence = timing->keptSilence;
+        in.fade = std::llround(joinFadeSeconds * rate);
+        Plan plan;
+        plan.framesBefore = frames;
+        plan.removed = trimAllCuts(in);
+        plan.framesAfter = frames - total(plan.removed);
+        plan.fade = in.fade;
+        return finish(std::move(plan));
+    }
 
     TrimInput input;
     input.frames = frames;
-    input.firstBlock = trace.firstBlock;
-    input.blockSize = trace.blockSize;
     input.minSound = timing->minSound;
     input.keptSilence = timing->keptSilence;
     if (mode != Mode::end)
         input.loud = loudSpans(trace, *threshold, Direction::forward);
     if (mode == Mode::end || mode == Mode::beginend)
         input.loudBackward = loudSpans(trace, *threshold, Direction::backward);
-    if (mode == Mode::all)
-        input.zeroRuns = trace.zeroRuns;
+    return finish(trimPlan(mode, input));
+}
 
-    Plan plan = trimPlan(mode, input);
-    plan.rate = rate;
-    return plan;
+std::string thresholdFor(const LevelTrace& trace, const JobSettings& settings)
+{
+    const std::string text = settings.ed_threshold();
+    return text == automaticThreshold ? automaticThresholdText(noiseFloorDecibels(trace)) : text;
 }
 
 std::string lengthText(double seconds)
@@ -341,6 +352,8 @@ std::string lengthText(double seconds)
 
 std::string afterText(const Plan& plan)
 {
+    if (plan.floorAboveThreshold() && plan.removed.empty())
+        return "nothing to cut: floor " + floorText(plan.floorDecibels);
     const std::int64_t after = centiseconds(plan.secondsAfter());
     const std::int64_t change = after - centiseconds(plan.secondsBefore());
     const char* sign = change > 0 ? "+" : change < 0 ? "-" : "";

@@ -24,6 +24,15 @@ struct Plan {
     std::int64_t addedBegin = 0; // frames of silence added before the file
     std::int64_t addedEnd = 0;   // and after it
     bool padding = false;        // a mode that adds silence (and removes none)
+    // The trim modes: the file's floor and the threshold that the trim used, in dB (-200: digital
+    // silence), and the threshold as the filters take it ("-47.5", "-40").
+    double floorDecibels = -200;
+    double thresholdDecibels = 0;
+    std::string thresholdText;
+    // A trim whose threshold lies below the file's floor finds nothing to cut.
+    bool floorAboveThreshold() const { return !padding && floorDecibels > thresholdDecibels; }
+    // Trim all: the fade at each join, in frames.
+    std::int64_t fade = 0;
 
     double secondsBefore() const;
     double secondsAfter() const;
@@ -37,16 +46,14 @@ std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings
 // What the trims read of a file, in its frames: the runs of frames each measure finds loud.
 struct TrimInput {
     std::int64_t frames = 0;
-    std::int64_t firstBlock = 0;    // frames of the decoder's first block; 0: one block
-    std::int64_t blockSize = 0;     // frames of each later block; 0: as the first
     std::int64_t minSound = 0;      // start_duration / stop_duration (ed_2option)
     std::int64_t keptSilence = 0;   // start_silence / stop_silence (ed_5option)
     std::vector<Span> loud;         // read forward, above the threshold
-    std::vector<Span> zeroRuns;     // frames whose samples are all exactly zero
     std::vector<Span> loudBackward; // read backward (the end trims), above the threshold
 };
 
-// The frames that a trim mode (begin, end, beginend, all) removes; the plan's rate is left 0.
+// The frames that a trim mode of the ends (begin, end, beginend) removes; the plan's rate is left
+// 0.
 // Runs, not frames, are walked: the cost grows with the runs and the cuts, not the length.
 Plan trimPlan(Mode mode, const TrimInput& input);
 
@@ -58,7 +65,12 @@ std::optional<std::int64_t> delayFrames(std::string_view seconds, int rate);
 // the encoder would refuse the text.
 std::optional<std::int64_t> padFrames(std::string_view seconds, int rate);
 
-// The column's text: the length after and the change, "2:47.30 (-25.10 s)", "0:12.00 (+2.00 s)".
+// The threshold text that a trim of this file uses: the field's, or for the automatic threshold
+// the one that fits the file's floor.
+std::string thresholdFor(const LevelTrace& trace, const JobSettings& settings);
+
+// The column's text: the length after and the change, "2:47.30 (-25.10 s)", "0:12.00 (+2.00 s)";
+// for a trim that finds the whole file above its threshold, "nothing to cut: floor -35 dB".
 std::string afterText(const Plan& plan);
 
 // The waveform's figures in words: "removes 25.10 s in 7 places; 2:47.30 remain",

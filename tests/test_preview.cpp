@@ -139,17 +139,6 @@ TEST(LevelTrace, aStepOfOneFrameIsExactAndALongFileDoublesItsStep)
     EXPECT_NEAR(longTrace.levelAt(static_cast<double>(frames) / 2), 0.001, 1e-5);
 }
 
-TEST(LevelTrace, digitalSilenceIsKeptAsRunsOfZeroFrames)
-{
-    std::vector<float> samples(1000, 0.1f);
-    std::fill(samples.begin(), samples.begin() + 100, 0.0f);       // a run at the start
-    std::fill(samples.begin() + 300, samples.begin() + 310, 0.0f); // too short to keep
-    std::fill(samples.begin() + 500, samples.begin() + 532, 0.0f); // just long enough
-    std::fill(samples.begin() + 900, samples.end(), 0.0f);         // to the end
-    EXPECT_EQ(traceOf(samples, 8000).zeroRuns,
-              (std::vector<Span>{{0, 100}, {500, 532}, {900, 1000}}));
-}
-
 TEST(LevelTrace, peaksHoldTheLargestSampleOfTheirBucket)
 {
     std::vector<float> samples(204800, 0.0f);
@@ -166,7 +155,7 @@ TEST(LevelTrace, peaksHoldTheLargestSampleOfTheirBucket)
     EXPECT_EQ(levelCode(0), 0);
 }
 
-TEST(PreviewDecode, readsTheWholeFileAndItsFirstBlock)
+TEST(PreviewDecode, readsTheWholeFile)
 {
     QTemporaryDir dir;
     const std::string wav = dir.filePath("mono.wav").toStdString();
@@ -181,16 +170,12 @@ TEST(PreviewDecode, readsTheWholeFileAndItsFirstBlock)
     EXPECT_EQ(mono.trace->frames, 3 * 44100);
     EXPECT_EQ(mono.trace->rate, 44100);
     EXPECT_EQ(mono.trace->channels, 1);
-    EXPECT_EQ(mono.trace->firstBlock, 2048); // 4096 bytes of 16-bit mono
-    EXPECT_EQ(mono.trace->blockSize, 2048);
 
     const PreviewResult stereo = decodePreview(mp3, {});
     ASSERT_TRUE(stereo.trace) << stereo.reason << ": " << stereo.detail;
     EXPECT_EQ(stereo.trace->rate, 48000);
     EXPECT_NEAR(static_cast<double>(stereo.trace->frames) / 48000, 2.0, 0.03);
-    EXPECT_GT(stereo.trace->firstBlock, 0);
-    EXPECT_LT(stereo.trace->firstBlock, 1152); // the decoder's delay is cut from the first frame
-    EXPECT_EQ(stereo.trace->blockSize, 1152);
+    EXPECT_EQ(stereo.trace->channels, 2);
 }
 
 // The preview's decoding keeps the encoder's banner, as a probe by the encoder does, so that the

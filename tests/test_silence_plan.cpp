@@ -300,18 +300,17 @@ TrimInput inputOf(const std::vector<Mark>& forward, const std::vector<Mark>& bac
 {
     TrimInput in;
     in.frames = static_cast<std::int64_t>(forward.size());
-    in.firstBlock = firstBlock;
-    in.blockSize = blockSize;
+    (void)firstBlock, (void)blockSize; // the ends' trims do not depend on the decoder's blocks
     in.minSound = d;
     in.keptSilence = k;
     in.loud = runsOf(forward, [](Mark m) { return m == Mark::loud; });
-    in.zeroRuns = runsOf(forward, [](Mark m) { return m == Mark::silent; });
     in.loudBackward = runsOf(backward, [](Mark m) { return m == Mark::loud; });
     return in;
 }
 
+// The trims of the ends; trim all cuts by a rule of its own (test_trim_all).
 constexpr velmora::Mode trimModes[] = {velmora::Mode::begin, velmora::Mode::end,
-                                       velmora::Mode::beginend, velmora::Mode::all};
+                                       velmora::Mode::beginend};
 
 const char* modeName(velmora::Mode mode)
 {
@@ -445,22 +444,6 @@ const std::vector<WorkedCase> workedCases = {
      ".LL..L...", 0, 0, 2, 9, {8, {{8, 9}}}},
     {"both ends", velmora::Mode::beginend,
      "...LLL...LLL...", 0, 0, 1, 1, {11, {{0, 2}, {13, 15}}}},
-    {"everywhere: a quiet gap of D goes", velmora::Mode::all,
-     "LLL...LLL", 0, 0, 3, 0, {6, {{3, 6}}}},
-    {"everywhere: shorter gaps stay", velmora::Mode::all,
-     "LL..LL.LL", 0, 0, 3, 0, {9, {}}},
-    {"everywhere: after the restart noise waits for a block's end", velmora::Mode::all,
-     "LLqqqqqqqLL", 0, 0, 3, 1, {9, {{2, 4}}}},
-    {"everywhere: noise loses a holdoff a block", velmora::Mode::all,
-     "LLqqqqqqqqqqLL", 4, 4, 3, 0, {8, {{2, 5}, {6, 9}}}},
-    // A block that ends on a full holdoff leaves without raising one_period (measured: ffmpeg 5.1
-    // keeps all of a second of noise with a one-frame stop_duration).
-    {"everywhere: a block ending on a full holdoff raises nothing", velmora::Mode::all,
-     "qqqqqqqqLL", 4, 4, 2, 0, {10, {}}},
-    {"everywhere: leading silence of the first block stays", velmora::Mode::all,
-     "......LL", 8, 0, 2, 0, {8, {}}},
-    {"everywhere: leading silence past the first block goes", velmora::Mode::all,
-     "........LL", 5, 0, 2, 0, {6, {{4, 8}}}},
 };
 // clang-format on
 
@@ -491,17 +474,10 @@ TEST(TrimPlan, LongFilesPlanByRuns)
     TrimInput in;
     const std::int64_t second = 44100;
     in.frames = 36000 * second;
-    in.firstBlock = 1024;
     in.minSound = 441;
     for (std::int64_t s = 0; s < 36000; s += 2)
         in.loud.push_back({s * second, (s + 1) * second});
-    for (std::int64_t s = 1; s < 36000; s += 2)
-        in.zeroRuns.push_back({s * second, (s + 1) * second});
     in.loudBackward = in.loud;
-    const Plan all = trimPlan(velmora::Mode::all, in);
-    // Each silence after a loud second: one holdoff goes, the trim drops the rest of it.
-    EXPECT_EQ(all.removed.size(), 18000u);
-    EXPECT_EQ(all.framesAfter, in.frames - 18000 * second);
     const Plan both = trimPlan(velmora::Mode::beginend, in);
     // The first loud second starts the file, so it goes with the silence after it.
     EXPECT_EQ(both.framesAfter, in.frames - 3 * second);
@@ -510,7 +486,7 @@ TEST(TrimPlan, LongFilesPlanByRuns)
 // ---- From the settings and the trace ---------------------------------------------------------
 
 // A trace whose level at frame f is exactly the level of that frame: step 1, window 1.
-LevelTrace traceOf(const std::string& frames, int rate, std::int64_t firstBlock)
+LevelTrace traceOf(const std::string& frames, int rate, std::int64_t = 0)
 {
     LevelTrace trace;
     trace.rate = rate;
@@ -518,12 +494,9 @@ LevelTrace traceOf(const std::string& frames, int rate, std::int64_t firstBlock)
     trace.frames = static_cast<std::int64_t>(frames.size());
     trace.window = 1;
     trace.step = 1;
-    trace.firstBlock = firstBlock;
     for (char c : frames)
         trace.levels.push_back(c == 'L' ? levelCode(0.5) : c == 'q' ? levelCode(0.001) : 0);
     trace.levels.push_back(0);
-    const auto m = marks(frames);
-    trace.zeroRuns = runsOf(m, [](Mark mark) { return mark == Mark::silent; });
     return trace;
 }
 
