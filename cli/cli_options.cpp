@@ -4,6 +4,7 @@
 #include "batch/job_count.h"
 #include "batch/number_text.h"
 #include "batch/product.h"
+#include "batch/noise_floor.h"
 #include "batch/silence_threshold.h"
 #include "batch/text.h"
 
@@ -120,8 +121,8 @@ std::string takes(Option option)
     case Option::end:
         return seconds("1.5", paddingLimit);
     case Option::threshold:
-        return "decibels from -90 to 0 such as -35, written with digits, a \".\" and an "
-               "optional leading \"-\", at most " +
+        return "auto, or decibels from -90 to 0 such as -35, written with digits, a \".\" "
+               "and an optional leading \"-\", at most " +
                std::to_string(thresholdLimit) + " characters";
     case Option::output:
         return "the folder that takes the outputs";
@@ -241,6 +242,8 @@ std::string secondsFieldValue(const std::string& text, std::size_t limit)
 
 std::string thresholdFieldValue(const std::string& text)
 {
+    if (text == automaticThreshold)
+        return text;
     // The field's key filter lets a "-" in only as its first character.
     const std::size_t digitsFrom = text.starts_with('-') ? 1 : 0;
     const bool typeable =
@@ -332,7 +335,8 @@ std::string cliUsageText()
            "                      pad-both (both ends); default trim-all\n"
            "  --min-sound SEC     minimum non-silence duration (default 0.01)\n"
            "  --keep-silence SEC  maximum silence left (default 0.00)\n"
-           "  --threshold DB      silence threshold, -90 to 0 (default -40)\n"
+           "  --threshold DB|auto silence threshold, -90 to 0 (default -40); auto: a\n"
+           "                      level 8 dB above each file's own noise floor\n"
            "  --begin SEC         silence added at the beginning (default 1.000)\n"
            "  --end SEC           silence added at the end (default 1.000)\n"
            "\n"

@@ -218,11 +218,11 @@ TEST_F(ListPreviewWindow, eachRowShowsItsLengthAfterAndAnUnreadableFileSaysWhy)
     add({in().gaps, in().notes, in().tail, in().noisy});
     ASSERT_TRUE(settle());
 
-    // Trim everywhere at -40 dB: the digital silence goes, the noise above the threshold stays.
+    // Trim everywhere at -40 dB: the digital silence goes.
     const struct {
         int row;
         double before, after;
-    } cases[] = {{0, 4.0, 2.0}, {2, 3.0, 2.0}, {3, 3.0, 3.0}};
+    } cases[] = {{0, 4.0, 2.0}, {2, 3.0, 2.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(main->rowText(c.row));
         EXPECT_EQ(cell(c.row), expectedCell(main->rowText(c.row)));
@@ -233,6 +233,10 @@ TEST_F(ListPreviewWindow, eachRowShowsItsLengthAfterAndAnUnreadableFileSaysWhy)
         EXPECT_NEAR(figures->after, c.after, lengthTolerance);
         EXPECT_NEAR(figures->after - figures->change, c.before, lengthTolerance);
     }
+
+    // The noise lies above the threshold everywhere: the column says why nothing goes.
+    EXPECT_EQ(cell(3), expectedCell(in().noisy));
+    EXPECT_TRUE(cell(3).startsWith(QStringLiteral("nothing to cut: floor -"))) << cell(3).toStdString();
 
     const PreviewResult* notes = queue().result(in().notes);
     ASSERT_NE(notes, nullptr);
@@ -484,9 +488,8 @@ TEST_F(ListPreviewWindow, aBatchPausesTheDecodingWhichGoesOnAfterwards)
     ASSERT_TRUE(settle());
     ASSERT_NE(traceOf(in().long_), nullptr);
     EXPECT_EQ(cell(1), expectedCell(in().long_));
-    const std::optional<AfterFigures> figures = readAfterText(cell(1));
-    ASSERT_TRUE(figures) << cell(1).toStdString();
-    EXPECT_NEAR(figures->after, 600, lengthTolerance);
+    // A tone without a pause: its quietest tenth lies far above the threshold.
+    EXPECT_TRUE(cell(1).startsWith(QStringLiteral("nothing to cut: floor -"))) << cell(1).toStdString();
 }
 
 TEST_F(ListPreviewWindow, tenThousandRowsWaitInTheQueueAndClearLetsThemGo)

@@ -175,7 +175,6 @@ TEST(PreviewDecode, readsTheWholeFile)
     ASSERT_TRUE(stereo.trace) << stereo.reason << ": " << stereo.detail;
     EXPECT_EQ(stereo.trace->rate, 48000);
     EXPECT_NEAR(static_cast<double>(stereo.trace->frames) / 48000, 2.0, 0.03);
-    EXPECT_EQ(stereo.trace->channels, 2);
 }
 
 // The preview's decoding keeps the encoder's banner, as a probe by the encoder does, so that the

@@ -17,6 +17,10 @@ namespace velmora::test
 class TestHost : public BatchHost
 {
 public:
+    // Trim at the beginning: a conversion is one encoder run, as a fake encoder's script plays
+    // it (trim all reads the file's levels in a run of its own first).
+    TestHost() { settings.mode_ = Mode::begin; }
+
     JobValues settings;
     std::vector<std::string> rows{"row"};
     QLineEdit edit;
