@@ -255,6 +255,7 @@ TEST_P(Batch, TheSameFileTwiceIntoItsOwnFolderNeverWritesTheInput)
     const std::string before = fileText(w.path("talk.wav"));
     w.main.add_file_b(w.path("talk.wav"));
     w.main.add_file_b(w.path("talk.wav"));
+    w.main.radio_all->setChecked(true); // a reading run before the cut: two runs on the input
     w.progress.setJobs(jobs());
 
     w.process(w.dir.path().toStdString());
@@ -608,6 +609,7 @@ TEST_P(Batch, NamesThatAreNoValidTextReachTheEncoderByteForByte)
     w.dialogs.folderAnswers.push_back(QString::fromStdString(in));
     QTest::mouseClick(w.main.btn_openfolder, Qt::LeftButton);
     ASSERT_EQ(w.main.rowCount(), 2);
+    w.main.radio_all->setChecked(true); // the names go through the reading run and the cut
     w.progress.setJobs(jobs());
 
     w.process(out); // no format change

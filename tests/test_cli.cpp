@@ -551,7 +551,8 @@ TEST_P(CliEnded, AsCancelWithNothingLeftBehind)
     const std::string out = fake.file("out");
     fs::create_directory(out);
     std::ofstream(out + "/a.wav") << "an earlier file";
-    QStringList args{"--jobs", QString::number(c.jobs), "--output", q(out)};
+    // One encoder run a file, as the scripts play it (trim all reads the levels first).
+    QStringList args{"--mode", "trim-begin", "--jobs", QString::number(c.jobs), "--output", q(out)};
     std::vector<std::string> pidfiles;
     for (int i = 0; i < c.jobs; ++i) {
         const std::string input = fake.file(std::string(1, static_cast<char>('a' + i)) + ".wav");

@@ -217,6 +217,7 @@ TEST_F(RealConversion, HostileFileNamesReachTheEncoderWhole)
     QTemporaryDir dir;
     const std::string names[] = {"-leading dash.wav", "blank and \"quotes\".wav",
                                  "$HOME `id`; rm -rf x & echo.wav", "Grüße, ça.wav"};
+    host.settings.mode_ = Mode::all; // the names go through the reading run and the cut
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
@@ -238,6 +239,7 @@ TEST_F(RealConversion, OutputFolderLinkedToTheInputsFolderGetsNew)
     const fs::path link = fs::path(dir.path().toStdString()) / "link";
     fs::create_directory_symlink(inputs_->path().toStdString(), link);
     host.settings.folder = link.string();
+    host.settings.mode_ = Mode::all;
     ASSERT_TRUE(probeAndConvert(input("pattern.wav"))) << reason;
     EXPECT_NEAR(test::decodedSeconds(input("NEW_pattern.wav")), 4.06, 0.1);
     fs::remove(input("NEW_pattern.wav"));
@@ -774,9 +776,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"TrimTheEndToWav", Mode::end, "*.WAV", "pcm_s16le", 7.35, 0.05, true},
         // Both: 5.5 s of tone and gap, and 0.25 s of silence at each end.
         {"TrimBothEndsToAiff", Mode::beginend, "*.AIFF", "pcm_s16be", 6.0, 0.05, true},
-        // Every silence of 0.6 s or more down to what the filter keeps of the 0.25 s; the gaps of
-        // 0.5 s beside the blips stay.
-        {"TrimEverywhereToFlac", Mode::all, "*.FLAC", "flac", 5.03, 0.05, true},
+        // Every silence of 0.6 s or more down to 0.25 s; the gaps of 0.5 s beside the blips stay:
+        // 0.25 + 2.6 + 0.25 + 2 + 0.6 + 0.25, and the 20 ms that the detection hears of the
+        // floor beside each sound.
+        {"TrimEverywhereToFlac", Mode::all, "*.FLAC", "flac", 5.99, 0.05, true},
         {"PadTheBeginningToMp3", Mode::begin2, "*.MP3", "mp3", 9.2, 0.1, false},
         {"PadTheEndToAu", Mode::end2, "*.AU", "pcm_s16be", 10.45, 0.05, true},
         {"PadBothEndsToWav", Mode::all2, "*.WAV", "pcm_s16le", 10.7, 0.05, true},

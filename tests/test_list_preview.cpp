@@ -2,6 +2,7 @@
 // encoder in the background, the column and the strip following the settings without decoding
 // again, and the decoding stopped by Remove, Clear, quitting and a batch.
 
+#include "batch/noise_floor.h"
 #include "batch/preview_queue.h"
 #include "batch/silence_plan.h"
 #include "tests/support/audio_files.h"
@@ -10,6 +11,7 @@
 #include "ui/list_preview.h"
 #include "ui/p_main.h"
 #include "ui/p_progress.h"
+#include "ui/waveform_scale.h"
 #include "ui/waveform_strip.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +201,11 @@ protected:
         const std::optional<Plan> plan = planOf(path);
         return plan ? QString::fromStdString(planDescription(*plan)) : QStringLiteral("<no plan>");
     }
+    // The strip's: the plan's words and, for a trim, the file's floor and the threshold.
+    QString expectedStripDescription(const std::string& path)
+    {
+        return waveformDescription(traceOf(path), planOf(path));
+    }
     const LevelTrace* traceOf(const std::string& path)
     {
         const PreviewResult* result = queue().result(path);
@@ -236,7 +243,8 @@ TEST_F(ListPreviewWindow, eachRowShowsItsLengthAfterAndAnUnreadableFileSaysWhy)
 
     // The noise lies above the threshold everywhere: the column says why nothing goes.
     EXPECT_EQ(cell(3), expectedCell(in().noisy));
-    EXPECT_TRUE(cell(3).startsWith(QStringLiteral("nothing to cut: floor -"))) << cell(3).toStdString();
+    EXPECT_TRUE(cell(3).startsWith(QStringLiteral("nothing to cut: floor -")))
+        << cell(3).toStdString();
 
     const PreviewResult* notes = queue().result(in().notes);
     ASSERT_NE(notes, nullptr);
@@ -333,20 +341,21 @@ TEST_F(ListPreviewWindow, theStripShowsTheSelectedFileAndFollowsAChangeAtOnce)
     // It follows the selection once the event loop turns.
     for (const int i : {0, 1}) {
         select(i);
-        EXPECT_TRUE(waitUntil([&] { return description() == expectedDescription(w.rowText(i)); }))
-            << description().toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return description() == expectedStripDescription(w.rowText(i));
+        })) << description().toStdString();
     }
 
     // A changed mode or field shows in the strip at once, while the column waits for its pause.
     const QString everywhere = description();
     w.radio_end->click();
-    EXPECT_EQ(description(), expectedDescription(in().noisy));
+    EXPECT_EQ(description(), expectedStripDescription(in().noisy));
     EXPECT_NE(description(), everywhere);
     ASSERT_TRUE(settle());
     const QString columnBefore = cell(1);
     w.cb3->click();
     w.ed_thresholdField->setText(QStringLiteral("-20"));
-    EXPECT_EQ(description(), expectedDescription(in().noisy));
+    EXPECT_EQ(description(), expectedStripDescription(in().noisy));
     EXPECT_TRUE(description().startsWith(QLatin1String("removes 1.5")))
         << description().toStdString();
     EXPECT_FALSE(main->preview->upToDate());
@@ -357,7 +366,7 @@ TEST_F(ListPreviewWindow, theStripShowsTheSelectedFileAndFollowsAChangeAtOnce)
 
     // A mode that adds silence, at once too.
     w.radio_end2->click();
-    EXPECT_EQ(description(), expectedDescription(in().noisy));
+    EXPECT_EQ(description(), expectedStripDescription(in().noisy));
     EXPECT_TRUE(description().startsWith(QLatin1String("adds 1.00 s at the end")))
         << description().toStdString();
 
@@ -371,6 +380,47 @@ TEST_F(ListPreviewWindow, theStripShowsTheSelectedFileAndFollowsAChangeAtOnce)
     })) << description().toStdString();
     w.ListView1->clearSelection();
     EXPECT_TRUE(waitUntil([&] { return description().isEmpty(); })) << description().toStdString();
+}
+
+TEST_F(ListPreviewWindow, theAutomaticThresholdShowsTheSelectedFilesLevel)
+{
+    Tmain& w = *main;
+    add({in().gaps, in().noisy});
+    ASSERT_TRUE(settle());
+    w.cbk_autothreshold->click();
+    EXPECT_EQ(w.ed_threshold(), "auto");
+
+    // Each file its own level, from its own floor: digital silence gets the lowest one.
+    std::string shown[2];
+    for (const int i : {0, 1}) {
+        SCOPED_TRACE(w.rowText(i));
+        select(i);
+        const std::string expected =
+            automaticThresholdText(noiseFloorDecibels(*traceOf(w.rowText(i))));
+        EXPECT_TRUE(waitUntil([&] {
+            return w.ed_thresholdField->text().toStdString() == expected;
+        })) << w.ed_thresholdField->text().toStdString();
+        shown[i] = expected;
+        EXPECT_FALSE(w.ed_thresholdField->isEnabled());
+        EXPECT_EQ(w.ed_threshold(), "auto") << "the shown level is no setting";
+        EXPECT_TRUE(description().endsWith(
+            QString::fromStdString(", threshold " + decibelText(std::stod(expected)) + " dB")))
+            << description().toStdString();
+    }
+    EXPECT_NE(shown[0], shown[1]);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(cell(0), expectedCell(in().gaps));
+    EXPECT_EQ(cell(1), expectedCell(in().noisy));
+
+    // Nothing selected, no level; leaving the choice keeps the last one shown to start from.
+    select(1);
+    ASSERT_TRUE(waitUntil([&] { return w.ed_thresholdField->text().toStdString() == shown[1]; }));
+    w.cbk_autothreshold->click();
+    EXPECT_TRUE(w.ed_thresholdField->isEnabled());
+    EXPECT_EQ(w.ed_threshold(), shown[1]);
+    w.cbk_autothreshold->click();
+    w.ListView1->clearSelection();
+    EXPECT_TRUE(waitUntil([&] { return w.ed_thresholdField->text().isEmpty(); }));
 }
 
 // How the window lets go of a file whose decode runs.
@@ -489,7 +539,8 @@ TEST_F(ListPreviewWindow, aBatchPausesTheDecodingWhichGoesOnAfterwards)
     ASSERT_NE(traceOf(in().long_), nullptr);
     EXPECT_EQ(cell(1), expectedCell(in().long_));
     // A tone without a pause: its quietest tenth lies far above the threshold.
-    EXPECT_TRUE(cell(1).startsWith(QStringLiteral("nothing to cut: floor -"))) << cell(1).toStdString();
+    EXPECT_TRUE(cell(1).startsWith(QStringLiteral("nothing to cut: floor -")))
+        << cell(1).toStdString();
 }
 
 TEST_F(ListPreviewWindow, tenThousandRowsWaitInTheQueueAndClearLetsThemGo)

@@ -651,6 +651,40 @@ TEST_F(MainWindow, TheThresholdDefaultBoxSetsAndLocksItsField)
     EXPECT_TRUE(main.ed_thresholdField->isEnabled());
 }
 
+TEST_F(MainWindow, TheAutomaticThresholdLocksTheFieldAndGoesWithTheDefaultBoxByTurns)
+{
+    QTest::mouseClick(main.cbk_autothreshold, Qt::LeftButton);
+    EXPECT_TRUE(main.cbk_autothreshold->isChecked());
+    EXPECT_FALSE(main.cb3->isChecked());
+    EXPECT_FALSE(main.ed_thresholdField->isEnabled());
+    EXPECT_EQ(main.ed_thresholdField->text(), "") << "no file's level is known yet";
+    EXPECT_EQ(main.ed_threshold(), "auto");
+
+    // The field shows the level that the preview chose for the selected file; leaving the
+    // automatic choice keeps it to start from.
+    main.ed_thresholdField->setText(QStringLiteral("-47.5"));
+    EXPECT_EQ(main.ed_threshold(), "auto");
+    QTest::mouseClick(main.cbk_autothreshold, Qt::LeftButton);
+    EXPECT_FALSE(main.cb3->isChecked());
+    EXPECT_TRUE(main.ed_thresholdField->isEnabled());
+    EXPECT_EQ(main.ed_threshold(), "-47.5");
+
+    // The two boxes exclude each other.
+    QTest::mouseClick(main.cbk_autothreshold, Qt::LeftButton);
+    QTest::mouseClick(main.cb3, Qt::LeftButton);
+    EXPECT_TRUE(main.cb3->isChecked());
+    EXPECT_FALSE(main.cbk_autothreshold->isChecked());
+    EXPECT_EQ(main.ed_threshold(), "-40");
+    QTest::mouseClick(main.cbk_autothreshold, Qt::LeftButton);
+    EXPECT_FALSE(main.cb3->isChecked());
+    EXPECT_EQ(main.ed_threshold(), "auto");
+
+    // Leaving it with no level shown gives the default back, in an open field.
+    QTest::mouseClick(main.cbk_autothreshold, Qt::LeftButton);
+    EXPECT_TRUE(main.ed_thresholdField->isEnabled());
+    EXPECT_EQ(main.ed_threshold(), "-40");
+}
+
 TEST_F(MainWindow, LeavingTheThresholdFieldChecksItsLevel)
 {
     const struct {
@@ -1042,8 +1076,8 @@ TEST_F(MainWindow, EveryControlHasItsPlaceTextLimitAndName)
     const QString help2 = "This option specifies a period of silence that will be kept after "
                           "trimming. Default is 0, which is equal to trimming all silences.";
     const QString help3 = "Sound quieter than this level counts as silence. Raise it (towards "
-                          "-30) when background noise keeps a recording from being trimmed; "
-                          "lower it for quiet recordings. Default is -40";
+                          "-30) for noisy recordings, lower it for quiet ones. Automatic sets it "
+                          "just above each file's noise. Default is -40";
     const std::string h1 = help1.toStdString(), h2 = help2.toStdString(), h3 = help3.toStdString();
     const Control controls[] = {
         // The list's buttons
@@ -1121,6 +1155,12 @@ TEST_F(MainWindow, EveryControlHasItsPlaceTextLimitAndName)
         {"ed_threshold", "GroupBox2", {550, 156, 46, 21}, "-40", 6, "Silence threshold"},
         {"label_threshold_db", "GroupBox2", {600, 159, 0, 0}, "dB", 0, "dB"},
         {"cb3", "GroupBox2", {632, 159, 63, 17}, "Default", 0, "Default silence threshold"},
+        {"cbk_autothreshold",
+         "GroupBox2",
+         {700, 159, 86, 17},
+         "Automatic",
+         0,
+         "Automatic silence threshold"},
         {"label_threshold_help", "GroupBox2", {441, 179, 346, 39}, h3.c_str(), 0, h3.c_str()},
         {"radio_begin2",
          "GroupBox2",
@@ -1257,7 +1297,7 @@ TEST_F(MainWindow, EveryFocusableControlIsNamedAndNoTwoAlike)
         EXPECT_FALSE(names.contains(a.name)) << a.name.toStdString();
         names << a.name;
     }
-    EXPECT_EQ(names.size(), 26); // all but the hidden description field, edit1
+    EXPECT_EQ(names.size(), 27); // all but the hidden description field, edit1
 
     // The labels beside the fields name them to a screen reader.
     const std::map<QString, QStringList> expected{
@@ -1305,23 +1345,39 @@ TEST_F(MainWindow, TabEntersTheModesAtTheCheckedButton)
          false,
          {"ListView1", "waveform", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_all",
           "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
-          "cbk_audioformatconverting", "cb_audioformat"}},
+          "cbk_autothreshold", "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_begin",
          true,
-         {"ListView1", "waveform", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "radio_begin",
-          "ed_2option", "cb1", "ed_beginsec", "ed_endsec", "ed_beginsec2", "ed_endsec2",
-          "ed_5option", "cb2", "ed_threshold", "cb3", "cbk_audioformatconverting",
+         {"ListView1",
+          "waveform",
+          "btn_add",
+          "btn_remove",
+          "btn_clear",
+          "BitBtn1",
+          "radio_begin",
+          "ed_2option",
+          "cb1",
+          "ed_beginsec",
+          "ed_endsec",
+          "ed_beginsec2",
+          "ed_endsec2",
+          "ed_5option",
+          "cb2",
+          "ed_threshold",
+          "cb3",
+          "cbk_autothreshold",
+          "cbk_audioformatconverting",
           "cb_audioformat"}},
         {"radio_end2",
          false,
          {"ListView1", "waveform", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1",
           "ed_beginsec", "radio_end2", "ed_endsec", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
-          "cbk_audioformatconverting", "cb_audioformat"}},
+          "cbk_autothreshold", "cbk_audioformatconverting", "cb_audioformat"}},
         {"radio_all2",
          false,
          {"ListView1", "waveform", "btn_add", "btn_remove", "btn_clear", "BitBtn1", "cb1",
           "ed_beginsec", "ed_endsec", "radio_all2", "ed_beginsec2", "ed_endsec2", "cb2", "cb3",
-          "cbk_audioformatconverting", "cb_audioformat"}},
+          "cbk_autothreshold", "cbk_audioformatconverting", "cb_audioformat"}},
     };
     showActive();
     for (const auto& c : cases) {

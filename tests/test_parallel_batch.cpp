@@ -135,7 +135,7 @@ Outcome runList(const ListCase& c, int jobs)
         std::string path;
         ~RemoveDeep() { fs::remove_all(path); } // before the temporary folder, which cannot
     } removeDeep{dir + "/" + deepFolder};
-    w.main.radio_all->setChecked(true);
+    w.main.radio_begin->setChecked(true); // one encoder run a file, as the scripts play it
     w.progress.setJobs(jobs);
 
     const int children = velmora::test::childProcessCount();
@@ -352,7 +352,7 @@ TEST(SeveralAtOnceDialog, ShowsTheEarliestUnfinishedFileAndEveryStartedFilesShar
     }
     const std::string out = w.path("out");
     fs::create_directory(out);
-    w.main.radio_all->setChecked(true);
+    w.main.radio_begin->setChecked(true); // one encoder run a file, as the scripts play it
     w.progress.setJobs(3);
 
     struct Seen {

@@ -139,6 +139,27 @@ TEST(WaveformScale, EnvelopeFraction)
         EXPECT_NEAR(envelopeFraction(c.level), c.fraction, 1e-9) << c.level;
 }
 
+TEST(WaveformScale, LevelLinesAndTheirLabels)
+{
+    EXPECT_NEAR(levelLine(-30).fraction, 0.5, 1e-9);
+    EXPECT_FALSE(levelLine(-60).belowScale);
+    EXPECT_EQ(levelLine(-75).fraction, 0);
+    EXPECT_TRUE(levelLine(-75).belowScale);
+
+    const struct {
+        double decibels;
+        const char* text;
+    } figures[] = {{-44, "-44"}, {-47.5, "-47.5"}, {-35.55, "-35.55"}, {-0.001, "0"}, {0, "0"}};
+    for (const auto& f : figures)
+        EXPECT_EQ(decibelText(f.decibels), f.text) << f.decibels;
+
+    EXPECT_EQ(floorLineLabel(-52.4), "floor -52 dB"); // whole dB, as the "After" column has it
+    EXPECT_EQ(floorLineLabel(-71), "floor -71 dB, below the scale");
+    EXPECT_EQ(floorLineLabel(-200), "") << "digital silence draws no line";
+    EXPECT_EQ(thresholdLineLabel(-44.4), "threshold -44.4 dB");
+    EXPECT_EQ(thresholdLineLabel(-65), "threshold -65 dB, below the scale");
+}
+
 namespace
 {
 
@@ -366,6 +387,89 @@ TEST(WaveformStrip, MessageTakesThePlaceOfTheWaveform)
         for (int x = 10; x < stripWidth - 10; ++x)
             emptyInk += empty.image.pixelColor(x, y) != base;
     EXPECT_EQ(emptyInk, 0);
+}
+
+namespace
+{
+
+// A trim's plan over the synthetic trace: its quiet ends (-54 dB) cut, with the levels it used.
+Plan trimPlanWithLevels(double floorDecibels, double thresholdDecibels)
+{
+    Plan plan = planOf({{0, 15 * rate}, {45 * rate, fileFrames}}, 0, 0);
+    plan.floorDecibels = floorDecibels;
+    plan.thresholdDecibels = thresholdDecibels;
+    plan.thresholdText = decibelText(thresholdDecibels);
+    return plan;
+}
+
+// The rows of column x that hold `colour`, give or take a little blending.
+std::vector<int> rowsOf(const Rendered& r, int x, QColor colour)
+{
+    std::vector<int> rows;
+    for (int y = r.top; y <= r.bottom; ++y) {
+        const QColor c = r.image.pixelColor(x, y);
+        if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                std::abs(c.blue() - colour.blue()) <=
+            24)
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(WaveformStrip, DrawsTheFloorDashedAndTheThresholdSolidAboveIt)
+{
+    const QColor thresholdInk(0xa8, 0x58, 0x00), floorInk(0x00, 0x6e, 0x7a); // on a light base
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Base, Qt::white);
+    WaveformStrip strip;
+    strip.setPalette(light);
+    strip.showPlan(syntheticTrace(), trimPlanWithLevels(-54, -46));
+    const Rendered r = render(strip);
+
+    // Over the kept loud middle, away from the labels at the right: each level is a line above
+    // and one below the middle, as the envelope is mirrored, the threshold farther out.
+    const int x = columnOf(25 * rate, fileFrames);
+    const std::vector<int> threshold = rowsOf(r, x, thresholdInk);
+    ASSERT_EQ(threshold.size(), 4u) << "two lines two pixels thick";
+    const double middle = (threshold.front() + threshold.back()) / 2.0;
+    const double thresholdOut = middle - threshold.front();
+    // The floor's dashes: some columns of a stretch hold them, some do not.
+    int dashed = 0, gaps = 0;
+    double floorOut = 0;
+    for (int column = x; column < x + 20; ++column) {
+        const std::vector<int> floor = rowsOf(r, column, floorInk);
+        if (floor.empty()) {
+            ++gaps;
+            continue;
+        }
+        ++dashed;
+        floorOut = middle - floor.front();
+    }
+    EXPECT_GT(dashed, 5);
+    EXPECT_GT(gaps, 3);
+    EXPECT_GT(floorOut, 0);
+    // At -46 and -54 dB on a scale down to -60: 14/60 and 6/60 of the half-height.
+    EXPECT_NEAR(floorOut / thresholdOut, 6.0 / 14, 0.15);
+
+    EXPECT_EQ(strip.accessibleDescription(),
+              QString::fromStdString(planDescription(trimPlanWithLevels(-54, -46))) +
+                  "; floor -54 dB, threshold -46 dB");
+
+    // A floor of digital silence draws no line and is told in words.
+    strip.showPlan(syntheticTrace(), trimPlanWithLevels(-200, -40));
+    const Rendered clean = render(strip);
+    for (int column = x; column < x + 20; ++column)
+        EXPECT_TRUE(rowsOf(clean, column, floorInk).empty()) << column;
+    EXPECT_EQ(rowsOf(clean, x, thresholdInk).size(), 4u);
+    EXPECT_TRUE(
+        strip.accessibleDescription().endsWith("; floor of digital silence, threshold -40 dB"));
+
+    // The modes that add silence plan no threshold and draw no level.
+    strip.showPlan(syntheticTrace(), planOf({}, rate, rate));
+    const Rendered padded = render(strip);
+    EXPECT_TRUE(rowsOf(padded, x, thresholdInk).empty());
 }
 
 TEST(WaveformStrip, ScreenReaderHearsThePlan)

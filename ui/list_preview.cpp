@@ -9,7 +9,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+
 #include <algorithm>
+#include <utility>
 
 namespace velmora
 {
@@ -231,11 +233,23 @@ void ListPreview::showRow(QTreeWidgetItem& item)
                                  : QStringLiteral("The settings are not valid"));
 }
 
+void ListPreview::setSelectedThresholdTold(std::function<void(const std::string&)> told)
+{
+    toldThreshold_ = std::move(told);
+}
+
+void ListPreview::tellSelectedThreshold(const std::string& threshold)
+{
+    if (toldThreshold_)
+        toldThreshold_(threshold);
+}
+
 void ListPreview::showSelected()
 {
     const QList<QTreeWidgetItem*> selected = list_.selectedItems();
     if (selected.isEmpty() || !enabled_) {
         strip_.clear();
+        tellSelectedThreshold({});
         return;
     }
     const std::string path = pathOf(*selected.front());
@@ -245,14 +259,20 @@ void ListPreview::showSelected()
             queue_->add({path});
         queue_->prefer(path);
         strip_.showMessage(QStringLiteral("Working out the waveform..."));
+        tellSelectedThreshold({});
         return;
     }
     if (!result->trace) {
         strip_.showMessage(QString::fromStdString(result->reason) + QStringLiteral(": ") +
                            QString::fromLocal8Bit(result->detail));
+        tellSelectedThreshold({});
         return;
     }
-    strip_.showPlan(result->trace, planFor(*result->trace, snapshotOf(settings_)));
+    const JobValues now = snapshotOf(settings_);
+    strip_.showPlan(result->trace, planFor(*result->trace, now));
+    // From the trace rather than the plan: a mode that adds silence, or a refused field, plans
+    // no threshold, and the file's own level is still worth showing.
+    tellSelectedThreshold(thresholdFor(*result->trace, now));
 }
 
 } // namespace velmora

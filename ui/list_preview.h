@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,11 @@ public:
     // for a window whose encoder runs are counted by someone else.
     void setEnabled(bool enabled);
 
+    // Told whenever the strip shows the selection anew: the threshold that a trim of the selected
+    // file uses under the settings of now (for the automatic one, the level that fits the file),
+    // or an empty text while no file is selected or its levels are not known.
+    void setSelectedThresholdTold(std::function<void(const std::string&)> told);
+
     PreviewQueue& queue() { return *queue_; }
     // Whether every row shows its figure for the settings of now.
     bool upToDate() const;
@@ -54,6 +60,7 @@ private:
     void replanSome();
     void showRow(QTreeWidgetItem& item);
     void showSelected();
+    void tellSelectedThreshold(const std::string& threshold);
     void updateJobs();
     static std::string pathOf(const QTreeWidgetItem& item);
 
@@ -67,6 +74,7 @@ private:
     std::vector<std::string> added_;
     std::unordered_multimap<std::string, QTreeWidgetItem*> rows_; // the list's rows by path
     QTimer* selectTimer_; // the strip follows the selection once the event loop turns
+    std::function<void(const std::string&)> toldThreshold_;
     int requested_ = 0;
     int nextRow_ = 0;   // the replan's progress through the list
     JobValues planned_; // the settings the column shows

@@ -9,6 +9,7 @@
 #include "ui/dialogs.h"
 #include "ui/local_text.h"
 #include "ui/p_progress.h"
+#include "ui/threshold_choice.h"
 #include "ui/velmora_application.h"
 
 #include <QApplication>
@@ -63,7 +64,13 @@ Tmain::Tmain(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(
     for (auto* radio : GroupBox2->findChildren<QRadioButton*>())
         connect(radio, &QRadioButton::toggled, this, changed);
     for (auto* field : GroupBox2->findChildren<QLineEdit*>())
-        connect(field, &QLineEdit::textChanged, this, changed);
+        connect(field, &QLineEdit::textChanged, this, [this, field, changed] {
+            // The automatic level in the locked field is the preview's own answer, no setting.
+            if (field != ed_thresholdField || !cbk_autothreshold->isChecked())
+                changed();
+        });
+    preview->setSelectedThresholdTold(
+        [this](const std::string& threshold) { showSelectedThreshold(threshold); });
 
     Timer_endmsg = new QTimer(this);
     Timer_endmsg->setObjectName(QStringLiteral("Timer_endmsg"));
@@ -172,7 +179,8 @@ std::string Tmain::ed_5option() const
 }
 std::string Tmain::ed_threshold() const
 {
-    return local8(ed_thresholdField->text());
+    return thresholdSetting(thresholdWay(cb3->isChecked(), cbk_autothreshold->isChecked()),
+                            local8(ed_thresholdField->text()));
 }
 std::string Tmain::ed_beginsec() const
 {

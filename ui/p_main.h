@@ -31,6 +31,7 @@ class Tabout;
 class Tprogress;
 class ListPreview;
 class WaveformStrip;
+struct ThresholdControls;
 
 // The main window: the job's file list, the modes and their parameters, the output format, the
 // Process button and the menu. It is the batch's host: the batch reads the list and the settings
@@ -106,7 +107,8 @@ public:
     QLineEdit* ed_thresholdField; // silence threshold, dB
     QCheckBox* cb1;
     QCheckBox* cb2;
-    QCheckBox* cb3; // "Default" beside the threshold
+    QCheckBox* cb3;               // "Default" beside the threshold
+    QCheckBox* cbk_autothreshold; // "Automatic": each file's own threshold
 
     // Output format, start and completion
     QLineEdit* edit1Field; // one pixel wide: the probe's text buffer
@@ -154,6 +156,7 @@ public:
     void cb1Click();
     void cb2Click();
     void cb3Click();
+    void cbk_autothresholdClick();
 
     void BitBtn1Click();
     void Timer_endmsgTimer();
@@ -182,6 +185,9 @@ private:
     QList<QRadioButton*> radios() const; // the seven modes, in keyboard order
     void keepCheckedRadioTabStop();
     void fieldExit(QLineEdit* field, const char* fallback);
+    void setThresholdControls(const ThresholdControls& controls);
+    // The preview tells the selected file's threshold; the locked field shows the automatic one.
+    void showSelectedThreshold(const std::string& threshold);
     void setFieldText(QLineEdit* field, const QString& text);
     void selectRow(int row);
 

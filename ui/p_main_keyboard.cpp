@@ -44,6 +44,7 @@ void Tmain::setTabOrder()
                                 cb2,
                                 ed_thresholdField,
                                 cb3,
+                                cbk_autothreshold,
                                 cbk_audioformatconverting,
                                 cb_audioformat,
                                 cbk_goon};

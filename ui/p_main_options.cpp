@@ -1,10 +1,12 @@
-// The main window's modes and their parameter fields: the controls, the leave-field check and
-// the three "Default" boxes.
+// The main window's modes and their parameter fields: the controls, the leave-field check, the
+// three "Default" boxes and the threshold's "Automatic" box.
 #include "ui/p_main.h"
 
 #include "batch/silence_threshold.h"
+#include "ui/list_preview.h"
 #include "ui/local_text.h"
 #include "ui/number_edit.h"
+#include "ui/threshold_choice.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -157,11 +159,17 @@ void Tmain::buildOptions()
     cb3->setAccessibleName(QStringLiteral("Default silence threshold"));
     cb3->setGeometry(632, 159, 63, 17);
     cb3->setChecked(true);
+    cbk_autothreshold = new QCheckBox(QStringLiteral("Automatic"), g);
+    cbk_autothreshold->setObjectName(QStringLiteral("cbk_autothreshold"));
+    cbk_autothreshold->setAccessibleName(QStringLiteral("Automatic silence threshold"));
+    cbk_autothreshold->setAccessibleDescription(
+        QStringLiteral("Each file gets a level just above its own background noise"));
+    cbk_autothreshold->setGeometry(700, 159, 86, 17);
     const QLabel* help3 =
         helpText(g, "label_threshold_help",
                  QStringLiteral("Sound quieter than this level counts as silence. Raise it "
-                                "(towards -30) when background noise keeps a recording from "
-                                "being trimmed; lower it for quiet recordings. Default is ") +
+                                "(towards -30) for noisy recordings, lower it for quiet ones. "
+                                "Automatic sets it just above each file's noise. Default is ") +
                      threshold,
                  {441, 179, 346, 39});
     ed_thresholdField->setAccessibleDescription(help3->text());
@@ -191,6 +199,7 @@ void Tmain::buildOptions()
     connect(cb1, &QCheckBox::clicked, this, [this] { cb1Click(); });
     connect(cb2, &QCheckBox::clicked, this, [this] { cb2Click(); });
     connect(cb3, &QCheckBox::clicked, this, [this] { cb3Click(); });
+    connect(cbk_autothreshold, &QCheckBox::clicked, this, [this] { cbk_autothresholdClick(); });
 
     // Tab enters the group of modes at its checked button, wherever the check moves.
     for (QRadioButton* r : radios())
@@ -282,14 +291,34 @@ void Tmain::cb2Click()
     }
 }
 
+void Tmain::setThresholdControls(const ThresholdControls& controls)
+{
+    cb3->setChecked(controls.defaultChecked);
+    cbk_autothreshold->setChecked(controls.automaticChecked);
+    ed_thresholdField->setEnabled(controls.fieldEnabled);
+    setFieldText(ed_thresholdField, QString::fromLocal8Bit(controls.fieldText));
+    // The field's text may stay as it was while the setting changes (to or from "auto").
+    preview->settingsChanged();
+}
+
 void Tmain::cb3Click()
 {
-    if (cb3->isChecked()) {
-        ed_thresholdField->setEnabled(false);
-        setFieldText(ed_thresholdField, QString::fromLatin1(defaultThreshold));
-    } else {
-        ed_thresholdField->setEnabled(true);
-    }
+    setThresholdControls(afterDefaultClick(cb3->isChecked(), local8(ed_thresholdField->text())));
+}
+
+void Tmain::cbk_autothresholdClick()
+{
+    setThresholdControls(
+        afterAutomaticClick(cbk_autothreshold->isChecked(), local8(ed_thresholdField->text())));
+}
+
+void Tmain::showSelectedThreshold(const std::string& threshold)
+{
+    if (!cbk_autothreshold->isChecked())
+        return;
+    const QString text = QString::fromLocal8Bit(threshold);
+    if (ed_thresholdField->text() != text)
+        setFieldText(ed_thresholdField, text);
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace velmora
 {
@@ -56,8 +57,60 @@ double envelopeFraction(double level)
 {
     if (!(level > 0))
         return 0;
-    const double db = 20 * std::log10(level);
-    return std::clamp((db - envelopeFloorDb) / -envelopeFloorDb, 0.0, 1.0);
+    return decibelFraction(20 * std::log10(level));
+}
+
+double decibelFraction(double decibels)
+{
+    return std::clamp((decibels - envelopeFloorDb) / -envelopeFloorDb, 0.0, 1.0);
+}
+
+LevelLine levelLine(double decibels)
+{
+    return {decibelFraction(decibels), decibels < envelopeFloorDb};
+}
+
+std::string decibelText(double decibels)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", decibels);
+    std::string text = buffer;
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text == "-0" ? "0" : text;
+}
+
+namespace
+{
+
+// The plan's mark for a floor of digital silence.
+constexpr double digitalSilenceDecibels = -200;
+
+std::string lineLabel(const char* what, double shown, double decibels)
+{
+    std::string label = std::string(what) + ' ' + decibelText(shown) + " dB";
+    if (levelLine(decibels).belowScale)
+        label += ", below the scale";
+    return label;
+}
+
+} // namespace
+
+std::string floorLineLabel(double floorDecibels)
+{
+    if (floorDecibels <= digitalSilenceDecibels)
+        return {};
+    // Whole dB, as the "After" column gives the floor.
+    return lineLabel("floor", std::round(floorDecibels), floorDecibels);
+}
+
+std::string thresholdLineLabel(double thresholdDecibels)
+{
+    return lineLabel("threshold", thresholdDecibels, thresholdDecibels);
 }
 
 double tickSeconds(double totalSeconds, int width, int minSpacing)

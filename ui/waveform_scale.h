@@ -38,6 +38,24 @@ std::vector<std::uint16_t> peaksPerColumn(const std::vector<std::uint16_t>& peak
 // a linear one would draw them as a flat line indistinguishable from digital silence.
 inline constexpr double envelopeFloorDb = -60.0;
 double envelopeFraction(double level);
+// The same for a level given in dB.
+double decibelFraction(double decibels);
+
+// A level drawn as a line across the waveform (the file's floor, the threshold): its share of the
+// half-height, and whether it lies below the scale's bottom and is drawn there instead.
+struct LevelLine {
+    double fraction = 0;
+    bool belowScale = false;
+};
+LevelLine levelLine(double decibels);
+
+// A dB figure as a label shows it: "-44", "-47.5", "-35.55"; no trailing zeros.
+std::string decibelText(double decibels);
+
+// The lines' labels: "floor -52 dB", "threshold -44 dB", with "below the scale" added for a line
+// drawn at the bottom in place of its level. A floor of digital silence draws no line: empty.
+std::string floorLineLabel(double floorDecibels);
+std::string thresholdLineLabel(double thresholdDecibels);
 
 // The time scale's interval in seconds: the shortest of 1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10, 15,
 // 30 min, 1, 2, 5, 10 h (then doubling) that keeps ticks at least `minSpacing` pixels apart on a

@@ -1,5 +1,6 @@
 #include "ui/waveform_strip.h"
 
+#include "batch/noise_floor.h"
 #include "ui/waveform_scale.h"
 
 #include <QPaintEvent>
@@ -27,6 +28,25 @@ QColor withAlpha(QColor colour, int alpha)
     return colour;
 }
 
+// The floor and the threshold: amber and teal, apart from each other and from the cuts' red for
+// most colour-blind readers too; darker on a light base, lighter on a dark one, so that the lines
+// and their labels read on either.
+QColor thresholdColour(const QColor& base)
+{
+    return base.lightness() >= 128 ? QColor(0xa8, 0x58, 0x00) : QColor(0xff, 0xb4, 0x3c);
+}
+QColor floorColour(const QColor& base)
+{
+    return base.lightness() >= 128 ? QColor(0x00, 0x6e, 0x7a) : QColor(0x4c, 0xd4, 0xe4);
+}
+
+// The trim modes' plans carry the threshold they used; the floor and the threshold are drawn
+// and told for them.
+bool showsLevels(const Plan& plan)
+{
+    return !plan.padding && !plan.thresholdText.empty();
+}
+
 // A block over columns [run.left, run.right) of `plot`: a translucent fill, hatching and solid
 // edges, so that it reads in light and dark palettes and without its colour.
 void drawBlock(QPainter& p, const QRect& plot, const PixelRun& run, const QColor& colour,
@@ -40,10 +60,88 @@ void drawBlock(QPainter& p, const QRect& plot, const PixelRun& run, const QColor
     p.drawLine(block.right(), block.top(), block.right(), block.bottom());
 }
 
+// The y of a level's two lines, mirrored about the middle as the envelope is: the upper one's
+// and the lower one's, at the middle of their pixel rows.
+std::pair<double, double> levelLineRows(const QRect& plot, double fraction)
+{
+    const double middle = plot.top() + plot.height() / 2.0;
+    const double half = plot.height() / 2.0 - 1;
+    return {std::round(middle - fraction * half) + 0.5, std::round(middle + fraction * half) - 0.5};
+}
+
+void drawLevelLines(QPainter& p, const QRect& plot, std::pair<double, double> rows, const QPen& pen)
+{
+    p.setPen(pen);
+    p.drawLine(QPointF(plot.left(), rows.first), QPointF(plot.right() + 1, rows.first));
+    p.drawLine(QPointF(plot.left(), rows.second), QPointF(plot.right() + 1, rows.second));
+}
+
+// A label at the plot's right end, on a backing of the base colour; `y` is the side of the line
+// it rests against, above it (`above`) or below it, turned to the other side where the plot has
+// no room.
+void drawLevelLabel(QPainter& p, const QRect& plot, const QString& text, double y, bool above,
+                    const QColor& colour, const QColor& base)
+{
+    const QFontMetrics fm = p.fontMetrics();
+    const int h = fm.height(), w = fm.horizontalAdvance(text) + 4;
+    int top = above ? static_cast<int>(std::floor(y)) - 1 - h : static_cast<int>(std::ceil(y)) + 2;
+    if (top < plot.top())
+        top = static_cast<int>(std::ceil(y)) + 2;
+    if (top + h > plot.bottom() + 1)
+        top = static_cast<int>(std::floor(y)) - 1 - h;
+    const QRect box(plot.right() + 1 - w - 2, std::max(plot.top(), top), w, h);
+    p.fillRect(box, withAlpha(base, 200));
+    p.setPen(colour);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
 } // namespace
+
+void WaveformStrip::drawLevels(QPainter& p, const QRect& plot, const Plan& plan) const
+{
+    const QColor base = palette().color(QPalette::Base);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QFont small = font();
+    small.setPointSizeF(font().pointSizeF() * 0.85);
+    p.setFont(small);
+
+    // The floor dashed, the threshold solid: told apart without their colours too. Each is edged
+    // with the base colour, all edges first, so that the lines stand out over the envelope and
+    // the hatching and stay apart where the two levels lie a few pixels from each other.
+    const std::string floorLabel = floorLineLabel(plan.floorDecibels);
+    const auto thresholdAt = levelLineRows(plot, levelLine(plan.thresholdDecibels).fraction);
+    const auto floorAt = levelLineRows(plot, levelLine(plan.floorDecibels).fraction);
+    const QPen edge(withAlpha(base, 200), 4, Qt::SolidLine, Qt::FlatCap);
+    if (!floorLabel.empty())
+        drawLevelLines(p, plot, floorAt, edge);
+    drawLevelLines(p, plot, thresholdAt, edge);
+    if (!floorLabel.empty()) {
+        QPen dashed(floorColour(base), 2, Qt::CustomDashLine, Qt::FlatCap);
+        dashed.setDashPattern({3, 2});
+        drawLevelLines(p, plot, floorAt, dashed);
+    }
+    drawLevelLines(p, plot, thresholdAt,
+                   QPen(thresholdColour(base), 2, Qt::SolidLine, Qt::FlatCap));
+
+    // The threshold's label above its upper line, the floor's below its lower one: apart however
+    // close the two levels lie.
+    drawLevelLabel(p, plot, QString::fromStdString(thresholdLineLabel(plan.thresholdDecibels)),
+                   thresholdAt.first, true, thresholdColour(base), base);
+    if (!floorLabel.empty())
+        drawLevelLabel(p, plot, QString::fromStdString(floorLabel), floorAt.second, false,
+                       floorColour(base), base);
+    p.restore();
+}
 
 QString waveformDescription(const LevelTrace* trace, const std::optional<Plan>& plan)
 {
+    if (plan && showsLevels(*plan)) {
+        const std::string floor = floorText(plan->floorDecibels);
+        return QString::fromStdString(
+            planDescription(*plan) + "; floor " + (floor.ends_with(" dB") ? floor : "of " + floor) +
+            ", threshold " + decibelText(plan->thresholdDecibels) + " dB");
+    }
     if (plan)
         return QString::fromStdString(planDescription(*plan));
     if (trace && trace->rate > 0)
@@ -195,6 +293,9 @@ void WaveformStrip::paintEvent(QPaintEvent*)
         if (addedEnd > 0)
             drawAdded({addedBegin + fileFrames, total});
     }
+
+    if (plan_ && showsLevels(*plan_))
+        drawLevels(p, plot, *plan_);
 
     // The time scale: a base line, ticks, and labels far enough apart not to touch.
     const QColor scaleColour = pal.color(QPalette::Text);

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
+
 namespace velmora
 {
 
@@ -39,6 +41,8 @@ protected:
 
 private:
     void setDescription(const QString& text);
+    // The file's floor and the threshold that the plan used, as lines with their labels.
+    void drawLevels(QPainter& p, const QRect& plot, const Plan& plan) const;
 
     std::shared_ptr<const LevelTrace> trace_;
     std::optional<Plan> plan_;

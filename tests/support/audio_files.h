@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 namespace velmora::test
 {
@@ -20,6 +21,15 @@ bool makePattern(const std::string& path);
 
 // The length of a file's audio, found by decoding it; negative when it cannot be decoded.
 double decodedSeconds(const std::string& path);
+
+// A file's audio decoded to mono 32-bit float at its own rate (channels mixed down), with that
+// rate; no samples when it cannot be decoded.
+struct Samples {
+    std::vector<float> values;
+    int rate = 0;
+    double seconds() const { return rate > 0 ? static_cast<double>(values.size()) / rate : 0; }
+};
+Samples decodedSamples(const std::string& path);
 
 std::string readFile(const std::string& path);
 

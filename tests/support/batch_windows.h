@@ -7,6 +7,7 @@
 #include "ui/velmora_application.h"
 
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,9 @@ template <typename Main = Tmain> struct Windows {
         // The batch's tests count the encoder's runs and children: the preview's own decoding
         // (tested on its own) stays out of them.
         main.preview->setEnabled(false);
+        // A conversion is one encoder run, as a fake encoder's script plays it: trim all reads the
+        // file's levels in a run of its own first, which its own tests cover.
+        main.radio_begin->setChecked(true);
         // Every progress line moves the gauge; note which file it belonged to.
         QObject::connect(progress.Gauge1, &QProgressBar::valueChanged, [this] {
             if (progress.isVisible() &&
