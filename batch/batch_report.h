@@ -5,8 +5,10 @@
 
 #include "batch/batch_account.h"
 #include "batch/job_settings.h"
+#include "batch/known_levels.h"
 #include "batch/time_left.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace velmora
 struct BatchItem {
     std::string path;
     std::string subfolder;
+    std::optional<KnownLevels> levels; // the file's levels, if read before the batch
 };
 
 struct BatchOrder {

@@ -168,7 +168,7 @@ BatchEnd BatchRun::runInOrder(BatchFiles& files)
         progress.startFile(row, item.path);
         last_ = Tffinfo{};
 
-        FileWork work(item.path, last_, item.subfolder);
+        FileWork work(item.path, last_, item.subfolder, item.levels);
         work.probe(progress, progress);
         if (work.state() == FileWork::State::probed)
             progress.setFileindex(row);

@@ -6,10 +6,10 @@
 #include "batch/end_trim.h"
 #include "batch/file_progress.h"
 #include "batch/job_settings.h"
+#include "batch/noise_floor.h"
 #include "batch/output_files.h"
 #include "batch/progress_line.h"
 #include "batch/silence_plan.h"
-#include "batch/noise_floor.h"
 #include "batch/trace_pass.h"
 #include "encoder/clientpath.h"
 #include "encoder/encoder_version.h"
@@ -234,10 +234,14 @@ ConversionRun convertAsTyped(std::string& reason, const Tffinfo& ffinfo,
 // other trims take the threshold that the automatic choice finds in them.
 ConversionRun convertPlanned(std::string& reason, const Tffinfo& ffinfo,
                              const JobSettings& settings, FileProgress& report,
-                             const std::string& temporaryPath, std::string* detail)
+                             const std::string& temporaryPath, std::string* detail,
+                             std::shared_ptr<const LevelTrace> known)
 {
     bool result = false, progressed = false;
-    const auto trace = tracePass(reason, result, progressed, ffinfo, report, detail);
+    // Levels read before leave the whole gauge to the conversion.
+    const bool analysed = !known;
+    const auto trace =
+        known ? known : tracePass(reason, result, progressed, ffinfo, report, detail);
     if (!trace)
         return {result, report.stopRequested()};
     const auto plan = planFor(*trace, settings);
@@ -255,9 +259,9 @@ ConversionRun convertPlanned(std::string& reason, const Tffinfo& ffinfo,
 
     bool formatChanged = false;
     const std::string before = reason;
-    const ConversionRun run = convertOnce(reason, ffinfo, resolved, report, temporaryPath, detail,
-                                          std::nullopt, progressed, true, formatChanged, &*plan,
-                                          true);
+    const ConversionRun run =
+        convertOnce(reason, ffinfo, resolved, report, temporaryPath, detail, std::nullopt,
+                    progressed, true, formatChanged, &*plan, analysed);
     if (!formatChanged)
         return run;
     // The decoded format changes midway: the encoder would build its graph anew there and count
@@ -268,18 +272,19 @@ ConversionRun convertPlanned(std::string& reason, const Tffinfo& ffinfo,
     if (detail != nullptr)
         detail->clear();
     return convertOnce(reason, ffinfo, resolved, report, temporaryPath, detail, std::nullopt,
-                       progressed, false, formatChanged, &*plan, true, true);
+                       progressed, false, formatChanged, &*plan, analysed, true);
 }
 
 } // namespace
 
 ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
                           FileProgress& report, const std::string& temporaryPath,
-                          std::string* detail)
+                          std::string* detail, std::shared_ptr<const LevelTrace> levels)
 {
     const Mode mode = settings.mode();
     if (trims(mode) && (mode == Mode::all || settings.ed_threshold() == automaticThreshold))
-        return convertPlanned(reason, ffinfo, settings, report, temporaryPath, detail);
+        return convertPlanned(reason, ffinfo, settings, report, temporaryPath, detail,
+                              std::move(levels));
     return convertAsTyped(reason, ffinfo, settings, report, temporaryPath, detail);
 }
 

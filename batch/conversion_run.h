@@ -2,6 +2,7 @@
 
 #include "batch/ffinfo.h"
 
+#include <memory>
 #include <string>
 
 namespace velmora
@@ -11,6 +12,7 @@ class BatchFiles;
 struct Placement;
 class FileProgress;
 class JobSettings;
+struct LevelTrace;
 
 // How a conversion's encoder run ended: `result` is what the conversion returns, `stopped` tells
 // that Cancel ended it (its output must not be kept, whatever `result` says).
@@ -25,10 +27,13 @@ struct ConversionRun {
 // reported progress, ended by itself with status 0 and left a regular file there. On failure the
 // reason is a failure text of the encoder, a run failure code "singleconvert_1" to
 // "singleconvert_4", "Conversion failed", or left as it was (no progress reported), and `detail`,
-// when given, receives the encoder's own error line as it printed it.
+// when given, receives the encoder's own error line as it printed it. `levels`, when given, are
+// the file's levels as read before, which spare trim all and the automatic threshold their
+// reading run.
 ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobSettings& settings,
                           FileProgress& report, const std::string& temporaryPath,
-                          std::string* detail = nullptr);
+                          std::string* detail = nullptr,
+                          std::shared_ptr<const LevelTrace> levels = nullptr);
 
 // Gives a converted temporary file its output's name, decided now: "NEW_" for as long as it names
 // one of the batch's `files`, which then receive it. An earlier file of that name that is not the

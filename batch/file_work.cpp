@@ -39,8 +39,8 @@ void FileWork::convert(const JobSettings& settings, FileProgress& report)
     output_.emplace(temporaryPathFor(ffinfo_, settings));
     std::string reason;
     detail_.clear();
-    const ConversionRun run =
-        convertInto(reason, ffinfo_, settings, report, output_->path(), &detail_);
+    const ConversionRun run = convertInto(reason, ffinfo_, settings, report, output_->path(),
+                                          &detail_, levelsIfUnchanged(levels_, path_));
     if (run.stopped || !run.result) {
         fail(run.stopped || report.stopRequested(), "Pre-process error! " + reason);
         return;

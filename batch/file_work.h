@@ -2,6 +2,7 @@
 
 #include "batch/batch_account.h"
 #include "batch/ffinfo.h"
+#include "batch/known_levels.h"
 #include "batch/output_files.h"
 
 #include <optional>
@@ -25,8 +26,11 @@ public:
 
     // The probe's findings go to `ffinfo`, which the work does not own. `subfolder` is the output's
     // folder below the output folder, for a file found in a sub-folder of an added folder.
-    FileWork(std::string path, Tffinfo& ffinfo, std::string subfolder = {})
-        : path_(std::move(path)), subfolder_(std::move(subfolder)), ffinfo_(ffinfo)
+    // `levels`: the file's levels if they were read before, for a conversion that needs them.
+    FileWork(std::string path, Tffinfo& ffinfo, std::string subfolder = {},
+             std::optional<KnownLevels> levels = {})
+        : path_(std::move(path)), subfolder_(std::move(subfolder)), levels_(std::move(levels)),
+          ffinfo_(ffinfo)
     {
     }
 
@@ -65,6 +69,7 @@ private:
 
     std::string path_;
     std::string subfolder_;
+    std::optional<KnownLevels> levels_;
     Tffinfo& ffinfo_;
     State state_ = State::started;
     std::string message_;

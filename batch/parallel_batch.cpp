@@ -25,8 +25,8 @@ const std::string startLabel = "Process ......";
 } // namespace
 
 struct ParallelBatch::Job {
-    Job(int row, std::string path, std::string subfolder)
-        : row(row), path(std::move(path)), subfolder(std::move(subfolder))
+    Job(int row, const BatchItem& item)
+        : row(row), path(item.path), subfolder(item.subfolder), levels(item.levels)
     {
     }
 
@@ -35,6 +35,7 @@ struct ParallelBatch::Job {
     const int row;
     const std::string path;
     const std::string subfolder; // the output's folder below the output folder
+    const std::optional<KnownLevels> levels;
     Phase phase = Phase::waiting;
     Tffinfo ffinfo;
     std::unique_ptr<FileWork> work;
@@ -94,8 +95,7 @@ ParallelBatch::ParallelBatch(BatchReport& report, const BatchOrder& order, Tffin
       goOn_(order.goOn), jobs_(std::max(jobs, 1))
 {
     for (std::size_t row = 0; row < order.items.size(); ++row)
-        list_.push_back(std::make_unique<Job>(static_cast<int>(row), order.items[row].path,
-                                              order.items[row].subfolder));
+        list_.push_back(std::make_unique<Job>(static_cast<int>(row), order.items[row]));
     limit_ = static_cast<int>(list_.size());
 }
 
@@ -146,7 +146,7 @@ bool ParallelBatch::start(Job& job)
     }
     job.error = nullptr;
     job.ffinfo = Tffinfo{};
-    job.work = std::make_unique<FileWork>(job.path, job.ffinfo, job.subfolder);
+    job.work = std::make_unique<FileWork>(job.path, job.ffinfo, job.subfolder, job.levels);
     std::unique_ptr<QThread> thread(QThread::create([this, &job] { work(job); }));
     connect(thread.get(), &QThread::finished, this, [this, &job] { ended(job); });
     thread->start();

@@ -26,20 +26,19 @@ Command previewCommand(const std::string& clientpath, const std::string& path,
     }
     command.args.insert(command.args.end(), {"-i", path, "-vn", "-sn", "-dn", "-map_metadata", "-1",
                                              "-c:a", "pcm_f32le", "-f", "wav", sink});
-    command.text += " -i \"" + path + "\" -vn -sn -dn -map_metadata -1 -c:a pcm_f32le -f wav \"" +
-                    sink + "\"";
+    command.text +=
+        " -i \"" + path + "\" -vn -sn -dn -map_metadata -1 -c:a pcm_f32le -f wav \"" + sink + "\"";
     return command;
 }
 
 struct TraceDecoding::Parts {
     std::optional<LevelTraceBuilder> builder;
-    WavFloatReader reader{[this](int rate, int channels, std::string&) {
-                              builder.emplace(rate, channels, 0);
-                              return true;
-                          },
-                          [this](const float* data, std::size_t frames) {
-                              builder->feed(data, frames);
-                          }};
+    WavFloatReader reader{
+        [this](int rate, int channels, std::string&) {
+            builder.emplace(rate, channels, 0);
+            return true;
+        },
+        [this](const float* data, std::size_t frames) { builder->feed(data, frames); }};
     SamplePipe samples{[this](const char* data, std::size_t size) { reader.append(data, size); }};
 };
 
@@ -126,6 +125,7 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
             bannerKept = !bannerOf(head).empty();
         }
     };
+    const std::optional<FileStamp> before = fileStamp(path);
     const Command command = decoding.prepare(path, hooks);
     std::string code;
     runclient(command, hooks, codes, code);
@@ -139,6 +139,8 @@ PreviewResult decodePreview(const std::string& path, const std::function<bool()>
     result.trace = decoding.finish();
     if (!result.trace)
         return cannot("No audio", errorLine(tail.text()));
+    if (before && fileStamp(path) == before)
+        result.stamp = before;
     return result;
 }
 

@@ -4,6 +4,7 @@
 // a pipe of their own, from which the level trace is built as they come; nothing is written to
 // disk.
 
+#include "batch/known_levels.h"
 #include "batch/level_trace.h"
 #include "encoder/command.h"
 #include "encoder/runclient.h"
@@ -22,6 +23,9 @@ struct PreviewResult {
     std::string reason;                      // a short reason for the list, when it could not
     std::string detail;                      // the encoder's own line
     bool stopped = false;                    // stopped before its end: nothing to show
+    // The file as it was read, when it did not change while it was: a conversion may use the
+    // trace instead of reading the file again.
+    std::optional<FileStamp> stamp;
 };
 
 // The decoding command: the same audio stream that a conversion takes, as float WAV to `sink`.

@@ -12,6 +12,7 @@
 #include "batch/conversion_command.h"
 #include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
+#include "batch/preview_queue.h"
 #include "bench/direct_run.h"
 #include "encoder/clientpath.h"
 #include "tests/support/scripted_dialogs.h"
@@ -23,6 +24,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -160,11 +162,22 @@ int main(int argc, char* argv[])
     app.setDialogs(&dialogs);
     velmora::Forms<> forms(dialogs);
     velmora::Tmain& main = forms.main;
-    // The "After" column decodes every added file; left on, it would compete with the batch.
-    main.preview->setEnabled(false);
+    // The "After" column reads every added file, as it does for a person who adds them and then
+    // picks the settings; the batches start once it has, and trim all cuts from what it read.
     main.show();
+    QElapsedTimer column;
+    column.start();
     for (const auto& p : paths)
         main.add_file_b(p);
+    const auto allRead = [&] {
+        for (const auto& p : paths)
+            if (main.preview->queue().result(p) == nullptr)
+                return false;
+        return true;
+    };
+    while (!allRead())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double columnSeconds = static_cast<double>(column.elapsed()) / 1000;
     forms.progress.setJobs(0); // the default: as many as the machine has cores
     const int jobs = std::min<int>(QThread::idealThreadCount(), static_cast<int>(paths.size()));
 
@@ -183,6 +196,7 @@ int main(int argc, char* argv[])
         "%zu clips of 2 s (22.05 kHz mono WAV), %d at once, platform %s, accessibility %s\n",
         paths.size(), jobs, qPrintable(QGuiApplication::platformName()),
         QAccessible::isActive() ? "on" : "off");
+    std::printf("the \"After\" column filled in %.2f s, before the batches\n", columnSeconds);
     std::printf("%-10s %10s %10s %7s %14s %16s\n", "mode", "velmora s", "bare s", "ratio",
                 "own CPU ms/file", "processes/file");
     for (const ModeCase* m : modes) {

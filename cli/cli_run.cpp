@@ -73,7 +73,7 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
     // Sub-folders that could not be read are named, and the files found are converted.
     std::fputs(list.warning.c_str(), err);
     for (const InputItem& item : list.items)
-        order.items.push_back({item.path, item.subfolder});
+        order.items.push_back({item.path, item.subfolder, std::nullopt});
     if (order.items.empty()) {
         std::fprintf(err, "Please add files at first!\n");
         return 2;

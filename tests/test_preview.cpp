@@ -1,6 +1,11 @@
 // The preview's raw material: the level trace a decoded file leaves, the decoding run that makes
 // it, and the queue that runs those in the background.
 
+#include "batch/conversion_run.h"
+#include "batch/file_progress.h"
+#include "batch/getfileinfo.h"
+#include "batch/job_settings.h"
+#include "batch/known_levels.h"
 #include "batch/level_trace.h"
 #include "batch/preview_decode.h"
 #include "batch/preview_queue.h"
@@ -19,7 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <random>
+#include <sys/stat.h>
 
 namespace velmora
 {
@@ -305,4 +314,94 @@ TEST(PreviewQueue, pausedItStartsNothingAndGoesOnAfterwards)
 }
 
 } // namespace
+} // namespace velmora
+
+namespace velmora
+{
+namespace
+{
+
+struct QuietProgress final : FileProgress, DescriptionSink {
+    bool stopRequested() const override { return false; }
+    void progress(long double, double, const std::string&) override {}
+    void begin() override {}
+    void show(const std::string&) override {}
+};
+
+// Trims every silence from `path` into `output`, with or without levels read before.
+double trimAllSeconds(const std::string& path, const std::string& output,
+                      std::shared_ptr<const LevelTrace> levels)
+{
+    Tffinfo info;
+    std::string reason;
+    QuietProgress progress;
+    if (!getfileinfo(reason, path, info, progress))
+        return -1;
+    info.filename = path;
+    JobValues settings; // trim all, every silence removed
+    const ConversionRun run =
+        convertInto(reason, info, settings, progress, output, nullptr, std::move(levels));
+    return run.result ? test::decodedSeconds(output) : -1;
+}
+
+} // namespace
+
+TEST(KnownLevels, aConversionPlansFromLevelsReadBeforeWhileTheFileIsUnchanged)
+{
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+    // Two files of 4 s: one with a second's gap between its tones, one a tone throughout.
+    ASSERT_TRUE(test::makeAudio(
+        path("gaps.wav"),
+        "aevalsrc=exprs='(between(t,0.5,1.5)+between(t,2.5,3.5))*0.5*sin(2*PI*440*t)':s=44100", 4));
+    ASSERT_TRUE(test::makeAudio(
+        path("tone.wav"), "aevalsrc=exprs='between(t,0.5,3.5)*0.5*sin(2*PI*440*t)':s=44100", 4));
+
+    const PreviewResult read = decodePreview(path("gaps.wav"), {});
+    ASSERT_TRUE(read.trace);
+    ASSERT_TRUE(read.stamp);
+    EXPECT_EQ(read.stamp, fileStamp(path("gaps.wav")));
+    const KnownLevels known{read.trace, *read.stamp};
+    EXPECT_EQ(levelsIfUnchanged(known, path("gaps.wav")), read.trace);
+    EXPECT_EQ(levelsIfUnchanged(std::nullopt, path("gaps.wav")), nullptr);
+
+    // The levels given are what the cut follows: the tone's file cut as the gaps' file reads,
+    // without a run of its own to read it.
+    const double fromGaps = trimAllSeconds(path("gaps.wav"), path("a.wav"), nullptr);
+    const double toneAsRead = trimAllSeconds(path("tone.wav"), path("b.wav"), read.trace);
+    const double tone = trimAllSeconds(path("tone.wav"), path("c.wav"), nullptr);
+    EXPECT_NEAR(fromGaps, 2.0, 0.1);
+    EXPECT_NEAR(toneAsRead, fromGaps, 0.01);
+    EXPECT_NEAR(tone, 3.0, 0.1);
+
+    // Any change to the file since, even of its times alone, and the levels are read anew.
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+    } changes[] = {
+        {"rewritten",
+         [&](const std::string& p) {
+             std::filesystem::copy_file(path("tone.wav"), p,
+                                        std::filesystem::copy_options::overwrite_existing);
+         }},
+        {"touched", [](const std::string& p) { ::utimensat(AT_FDCWD, p.c_str(), nullptr, 0); }},
+        {"replaced",
+         [&](const std::string& p) {
+             std::filesystem::copy_file(path("gaps.wav"), p + ".new");
+             std::filesystem::rename(p + ".new", p);
+         }},
+        {"removed", [](const std::string& p) { std::filesystem::remove(p); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::string p = path("changing.wav");
+        std::filesystem::copy_file(path("gaps.wav"), p,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const PreviewResult before = decodePreview(p, {});
+        ASSERT_TRUE(before.stamp);
+        c.change(p);
+        EXPECT_EQ(levelsIfUnchanged(KnownLevels{before.trace, *before.stamp}, p), nullptr);
+    }
+}
+
 } // namespace velmora

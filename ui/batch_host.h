@@ -1,7 +1,9 @@
 #pragma once
 
 #include "batch/job_settings.h"
+#include "batch/known_levels.h"
 
+#include <optional>
 #include <string>
 
 class QLineEdit;
@@ -19,6 +21,8 @@ public:
     // The output's folder below the output folder for a file found in a sub-folder of a folder
     // added with its sub-folders ("B/C"); empty for the output folder itself.
     virtual std::string rowSubfolder(int /*row*/) const { return {}; }
+    // The file's levels if the window has read them already (for the "After" column).
+    virtual std::optional<KnownLevels> rowLevels(int /*row*/) const { return {}; }
     virtual QLineEdit& edit1() = 0;
     virtual bool stopflag() const = 0;
     virtual void setStopflag(bool value) = 0;

@@ -4,6 +4,7 @@
 #include "ui/waveform_strip.h"
 
 #include "batch/file_list_logic.h"
+#include "batch/preview_queue.h"
 #include "batch/product.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
@@ -140,6 +141,14 @@ std::string Tmain::rowSubfolder(int row) const
 {
     const QTreeWidgetItem* item = ListView1->topLevelItem(row);
     return item ? item->data(0, subfolderRole).toByteArray().toStdString() : std::string();
+}
+
+std::optional<KnownLevels> Tmain::rowLevels(int row) const
+{
+    const PreviewResult* read = preview->queue().result(rowText(row));
+    if (read == nullptr || !read->trace || !read->stamp)
+        return std::nullopt;
+    return KnownLevels{read->trace, *read->stamp};
 }
 
 QLineEdit& Tmain::edit1()

@@ -52,6 +52,7 @@ public:
     int rowCount() const override;
     std::string rowText(int row) const override;
     std::string rowSubfolder(int row) const override;
+    std::optional<KnownLevels> rowLevels(int row) const override;
     QLineEdit& edit1() override;
     bool stopflag() const override { return stopflag_; }
     // The facts that the last batch left about the file it worked on last.

@@ -19,7 +19,7 @@ BatchOrder orderOf(const BatchHost& host, int jobs)
 {
     BatchOrder order;
     for (int row = 0; row < host.rowCount(); ++row)
-        order.items.push_back({host.rowText(row), host.rowSubfolder(row)});
+        order.items.push_back({host.rowText(row), host.rowSubfolder(row), host.rowLevels(row)});
     order.settings = snapshotOf(host);
     order.jobs = jobs;
     order.goOn = host.goOnWhenAFileFails();

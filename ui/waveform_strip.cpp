@@ -103,7 +103,10 @@ void WaveformStrip::drawLevels(QPainter& p, const QRect& plot, const Plan& plan)
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     QFont small = font();
-    small.setPointSizeF(font().pointSizeF() * 0.85);
+    if (font().pointSizeF() > 0)
+        small.setPointSizeF(font().pointSizeF() * 0.85);
+    else
+        small.setPixelSize(std::max(1, font().pixelSize() * 85 / 100));
     p.setFont(small);
 
     // The floor dashed, the threshold solid: told apart without their colours too. Each is edged
