@@ -1,23 +1,25 @@
 // Shows the real main window with the given files in its list, the first selected, waits until
 // the "After" column and the waveform are worked out, and saves a picture of the window, for a
-// person to look at: preview_shot <png> <mode 0-6> <file>...
+// person to look at: preview_shot <png> <mode 0-6>[a] <file>... ("a": the automatic threshold).
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/list_preview.h"
 #include "ui/velmora_application.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <string_view>
 
 int main(int argc, char* argv[])
 {
     velmora::VelmoraApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: preview_shot <png> <mode 0-6> <file>...\n");
+        std::fprintf(stderr, "usage: preview_shot <png> <mode 0-6>[a] <file>...\n");
         return 2;
     }
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
@@ -29,6 +31,8 @@ int main(int argc, char* argv[])
                              main.radio_all,   main.radio_begin2, main.radio_end2,
                              main.radio_all2};
     modes[std::clamp(std::atoi(argv[2]), 0, 6)]->setChecked(true);
+    if (std::string_view(argv[2]).ends_with('a'))
+        main.cbk_autothreshold->click();
     for (int i = 3; i < argc; ++i)
         main.add_file_b(argv[i]);
     main.ListView1->selectionModel()->select(main.ListView1->model()->index(0, 0),

@@ -131,8 +131,8 @@ TEST(WaveformScale, EnvelopeFraction)
         double level;
         double fraction;
     } cases[] = {
-        {1.0, 1},    {0.1, 2.0 / 3}, {0.01, 1.0 / 3}, {0.001, 0},
-        {0.0001, 0}, {0, 0},         {2.5, 1}, // float sources go past full scale
+        {1.0, 1},      {0.1, 0.75}, {0.01, 0.5}, {0.0001, 0},
+        {0.00001, 0},  {0, 0},      {2.5, 1}, // float sources go past full scale
         {-1, 0},
     };
     for (const auto& c : cases)
@@ -141,10 +141,10 @@ TEST(WaveformScale, EnvelopeFraction)
 
 TEST(WaveformScale, LevelLinesAndTheirLabels)
 {
-    EXPECT_NEAR(levelLine(-30).fraction, 0.5, 1e-9);
-    EXPECT_FALSE(levelLine(-60).belowScale);
-    EXPECT_EQ(levelLine(-75).fraction, 0);
-    EXPECT_TRUE(levelLine(-75).belowScale);
+    EXPECT_NEAR(levelLine(-40).fraction, 0.5, 1e-9);
+    EXPECT_FALSE(levelLine(-80).belowScale);
+    EXPECT_EQ(levelLine(-85).fraction, 0);
+    EXPECT_TRUE(levelLine(-85).belowScale);
 
     const struct {
         double decibels;
@@ -154,10 +154,10 @@ TEST(WaveformScale, LevelLinesAndTheirLabels)
         EXPECT_EQ(decibelText(f.decibels), f.text) << f.decibels;
 
     EXPECT_EQ(floorLineLabel(-52.4), "floor -52 dB"); // whole dB, as the "After" column has it
-    EXPECT_EQ(floorLineLabel(-71), "floor -71 dB, below the scale");
+    EXPECT_EQ(floorLineLabel(-91), "floor -91 dB, below the scale");
     EXPECT_EQ(floorLineLabel(-200), "") << "digital silence draws no line";
     EXPECT_EQ(thresholdLineLabel(-44.4), "threshold -44.4 dB");
-    EXPECT_EQ(thresholdLineLabel(-65), "threshold -65 dB, below the scale");
+    EXPECT_EQ(thresholdLineLabel(-85), "threshold -85 dB, below the scale");
 }
 
 namespace
@@ -168,7 +168,7 @@ constexpr int stripHeight = 100;
 constexpr int rate = 1000;
 constexpr std::int64_t fileFrames = 60 * rate;
 
-// A minute of audio, loud in its middle half and quiet (-54 dB) at both ends.
+// A minute of audio, loud in its middle half and quiet (-66 dB) at both ends.
 std::shared_ptr<const LevelTrace> syntheticTrace()
 {
     auto trace = std::make_shared<LevelTrace>();
@@ -178,7 +178,7 @@ std::shared_ptr<const LevelTrace> syntheticTrace()
     const int buckets = LevelTrace::peakBuckets;
     for (int i = 0; i < buckets; ++i) {
         const bool loud = i >= buckets / 4 && i < buckets * 3 / 4;
-        trace->peaks.push_back(levelCode(loud ? 0.5 : 0.002));
+        trace->peaks.push_back(levelCode(loud ? 0.5 : 0.0005));
     }
     return trace;
 }
@@ -450,8 +450,8 @@ TEST(WaveformStrip, DrawsTheFloorDashedAndTheThresholdSolidAboveIt)
     EXPECT_GT(dashed, 5);
     EXPECT_GT(gaps, 3);
     EXPECT_GT(floorOut, 0);
-    // At -46 and -54 dB on a scale down to -60: 14/60 and 6/60 of the half-height.
-    EXPECT_NEAR(floorOut / thresholdOut, 6.0 / 14, 0.15);
+    // At -46 and -54 dB on a scale down to -80: 34/80 and 26/80 of the half-height.
+    EXPECT_NEAR(floorOut / thresholdOut, 26.0 / 34, 0.1);
 
     EXPECT_EQ(strip.accessibleDescription(),
               QString::fromStdString(planDescription(trimPlanWithLevels(-54, -46))) +

@@ -35,8 +35,9 @@ std::vector<std::uint16_t> peaksPerColumn(const std::vector<std::uint16_t>& peak
 
 // The share of the half-height that a peak of this linear level fills: its height in dB above
 // floorDb. A dB scale keeps quiet passages near the usual thresholds (-40, -50 dB) visible, where
-// a linear one would draw them as a flat line indistinguishable from digital silence.
-inline constexpr double envelopeFloorDb = -60.0;
+// a linear one would draw them as a flat line indistinguishable from digital silence; down to
+// -80 dB it has room for the floors of real recordings and the automatic thresholds above them.
+inline constexpr double envelopeFloorDb = -80.0;
 double envelopeFraction(double level);
 // The same for a level given in dB.
 double decibelFraction(double decibels);

@@ -25,8 +25,10 @@ expect "the encoder link is a link" test -L "$link"
 expect "the encoder link points at $encoder" test "$(readlink "$link")" = "$encoder"
 expect "the encoder link leads to the system's ffmpeg" same_file "$link" "$(command -v ffmpeg)"
 expect "the help page" cmp -s "$source/help/index.html" "$share/velmora/help/index.html"
-expect "the help page's picture" \
-    cmp -s "$source/help/preview-waveform.png" "$share/velmora/help/preview-waveform.png"
+for picture in preview-waveform.png trim-all-levels.png; do
+    expect "the help page's picture $picture" \
+        cmp -s "$source/help/$picture" "$share/velmora/help/$picture"
+done
 expect "the help page where the program looks for it" \
     test -f "$(dirname "$program")/../share/velmora/help/index.html"
 expect "the desktop entry" cmp -s "$source/packaging/velmora.desktop" \

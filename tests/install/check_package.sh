@@ -48,6 +48,7 @@ for path in "./usr/bin/velmora" "./usr/bin/velmora-cli" "./usr/share/man/man1/ve
     "./usr/$windir/servicemirk927/client.exe -> /usr/bin/ffmpeg" \
     "./usr/share/velmora/help/index.html" \
     "./usr/share/velmora/help/preview-waveform.png" \
+    "./usr/share/velmora/help/trim-all-levels.png" \
     "./usr/share/applications/velmora.desktop" \
     "./usr/share/icons/hicolor/scalable/apps/velmora.svg" \
     ./usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/velmora.png; do
