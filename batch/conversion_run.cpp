@@ -195,6 +195,17 @@ bool trims(Mode mode)
     return mode == Mode::begin || mode == Mode::end || mode == Mode::beginend || mode == Mode::all;
 }
 
+// A run that must be made again another way: its output goes and the reason and detail are as
+// they were before it.
+void forgetRun(const std::string& temporaryPath, std::string& reason, const std::string& before,
+               std::string* detail)
+{
+    ::unlink(temporaryPath.c_str());
+    reason = before;
+    if (detail != nullptr)
+        detail->clear();
+}
+
 // The conversion with the settings as they are.
 ConversionRun convertAsTyped(std::string& reason, const Tffinfo& ffinfo,
                              const JobSettings& settings, FileProgress& report,
@@ -210,10 +221,7 @@ ConversionRun convertAsTyped(std::string& reason, const Tffinfo& ffinfo,
                                               detail, std::nullopt, false, true, formatChanged);
         if (!formatChanged)
             return run;
-        ::unlink(temporaryPath.c_str());
-        reason = before;
-        if (detail != nullptr)
-            detail->clear();
+        forgetRun(temporaryPath, reason, before, detail);
     }
 
     bool progressed = false; // what a stopped run returns
@@ -267,10 +275,7 @@ ConversionRun convertPlanned(std::string& reason, const Tffinfo& ffinfo,
     // The decoded format changes midway: the encoder would build its graph anew there and count
     // its samples again. A decoding run feeds it the stream as the levels were read, in one
     // format.
-    ::unlink(temporaryPath.c_str());
-    reason = before;
-    if (detail != nullptr)
-        detail->clear();
+    forgetRun(temporaryPath, reason, before, detail);
     return convertOnce(reason, ffinfo, resolved, report, temporaryPath, detail, std::nullopt,
                        progressed, false, formatChanged, &*plan, analysed, true);
 }

@@ -7,6 +7,7 @@
 #include "tests/support/batch_windows.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/processes.h"
+#include "tests/support/program_run.h"
 #include "ui/list_preview.h"
 #include "ui/p_main.h"
 
@@ -41,24 +42,12 @@ namespace fs = std::filesystem;
 namespace
 {
 
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
+using velmora::test::Ran;
 
 // Runs velmora-cli to its end with the arguments, its standard output and error kept apart.
 Ran cli(const QStringList& args)
 {
-    QProcess program;
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.start(QStringLiteral(VELMORA_CLI), args);
-    Ran ran;
-    if (!program.waitForFinished(180000) || program.exitStatus() != QProcess::NormalExit)
-        return ran;
-    ran.status = program.exitCode();
-    ran.out = program.readAllStandardOutput().toStdString();
-    ran.err = program.readAllStandardError().toStdString();
-    return ran;
+    return velmora::test::runProgram(QStringLiteral(VELMORA_CLI), args);
 }
 
 QString q(const std::string& text)

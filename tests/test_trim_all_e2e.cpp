@@ -4,6 +4,7 @@
 // the output.
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
+#include "tests/support/program_run.h"
 
 #include <QDir>
 #include <QProcess>
@@ -72,23 +73,11 @@ bool makeRecording(const std::string& wav, const Floor& floor)
                                   "-c:a", "pcm_s16le", QString::fromStdString(wav)});
 }
 
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
+using velmora::test::Ran;
 
 Ran cli(const QStringList& args)
 {
-    QProcess program;
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.start(QStringLiteral(VELMORA_CLI), args);
-    Ran ran;
-    if (!program.waitForFinished(300000) || program.exitStatus() != QProcess::NormalExit)
-        return ran;
-    ran.status = program.exitCode();
-    ran.out = program.readAllStandardOutput().toStdString();
-    ran.err = program.readAllStandardError().toStdString();
-    return ran;
+    return velmora::test::runProgram(QStringLiteral(VELMORA_CLI), args, 300000);
 }
 
 // The length after in a dry run's line ("in<TAB>out<TAB>0:03.03 (-4.47 s)"), in seconds.
