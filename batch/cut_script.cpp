@@ -14,8 +14,8 @@ std::string fadesOf(const KeptPiece& piece)
         fades += "afade=t=in:ss=" + std::to_string(piece.span.begin) +
                  ":ns=" + std::to_string(piece.fadeIn);
     if (piece.fadeOut > 0)
-        fades += std::string(fades.empty() ? "" : ",") + "afade=t=out:ss=" +
-                 std::to_string(piece.span.end - piece.fadeOut) +
+        fades += std::string(fades.empty() ? "" : ",") +
+                 "afade=t=out:ss=" + std::to_string(piece.span.end - piece.fadeOut) +
                  ":ns=" + std::to_string(piece.fadeOut);
     return fades.empty() ? "anull" : fades;
 }
@@ -27,9 +27,9 @@ std::string cutScript(const std::vector<KeptPiece>& pieces, std::int64_t frames,
 {
     // The joined stream's timestamps are counted again, so that the encoder's clock is the
     // output's length.
-    const std::string end =
-        ",asetpts=N/SR/TB" + (rate > 0 ? ",aresample=" + std::to_string(rate) : std::string()) +
-        "[cut]\n";
+    const std::string end = ",asetpts=N/SR/TB" +
+                            (rate > 0 ? ",aresample=" + std::to_string(rate) : std::string()) +
+                            "[cut]\n";
     const std::string source = "[" + input + "]";
     if (pieces.empty())
         return source + "atrim=end_sample=0" + end;

@@ -25,9 +25,9 @@ struct Span {
 struct LevelTrace {
     int rate = 0;
     int channels = 0;
-    std::int64_t frames = 0;     // the decoded length
-    std::int64_t window = 1;     // silenceremove's detection window, in frames
-    std::int64_t step = 1;       // frames from one entry of `levels` to the next
+    std::int64_t frames = 0; // the decoded length
+    std::int64_t window = 1; // silenceremove's detection window, in frames
+    std::int64_t step = 1;   // frames from one entry of `levels` to the next
     // The level at frame k * step for k = 0, 1, ...: the window's mean over frames
     // (f - window, f], zeros outside the file; it covers [0, frames + window).
     std::vector<std::uint16_t> levels;

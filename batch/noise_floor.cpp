@@ -40,7 +40,8 @@ double noiseFloorDecibels(const LevelTrace& trace)
     for (std::size_t code = 0; code < counts.size(); ++code) {
         seen += counts[code];
         if (seen >= wanted)
-            return code == 0 ? digitalSilence : 20 * std::log10(levelOf(static_cast<std::uint16_t>(code)));
+            return code == 0 ? digitalSilence
+                             : 20 * std::log10(levelOf(static_cast<std::uint16_t>(code)));
     }
     return digitalSilence;
 }

@@ -2,9 +2,9 @@
 
 #include "batch/conversion_command.h"
 #include "batch/end_scan.h"
+#include "batch/noise_floor.h"
 #include "batch/silence_threshold.h"
 #include "batch/text.h"
-#include "batch/noise_floor.h"
 #include "batch/trim_all.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "batch/file_list_logic.h"
 #include "batch/job_count.h"
+#include "batch/noise_floor.h"
 #include "batch/number_text.h"
 #include "batch/product.h"
-#include "batch/noise_floor.h"
 #include "batch/silence_threshold.h"
 #include "batch/text.h"
 

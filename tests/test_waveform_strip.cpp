@@ -131,8 +131,8 @@ TEST(WaveformScale, EnvelopeFraction)
         double level;
         double fraction;
     } cases[] = {
-        {1.0, 1},      {0.1, 0.75}, {0.01, 0.5}, {0.0001, 0},
-        {0.00001, 0},  {0, 0},      {2.5, 1}, // float sources go past full scale
+        {1.0, 1},     {0.1, 0.75}, {0.01, 0.5}, {0.0001, 0},
+        {0.00001, 0}, {0, 0},      {2.5, 1}, // float sources go past full scale
         {-1, 0},
     };
     for (const auto& c : cases)
