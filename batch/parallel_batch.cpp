@@ -25,17 +25,12 @@ const std::string startLabel = "Process ......";
 } // namespace
 
 struct ParallelBatch::Job {
-    Job(int row, const BatchItem& item)
-        : row(row), path(item.path), subfolder(item.subfolder), levels(item.levels)
-    {
-    }
+    Job(int row, const BatchItem& item) : row(row), item(item) {}
 
     enum class Phase { waiting, running, finished, placed };
 
     const int row;
-    const std::string path;
-    const std::string subfolder; // the output's folder below the output folder
-    const std::optional<KnownLevels> levels;
+    const BatchItem item; // its file, output sub-folder and levels read before
     Phase phase = Phase::waiting;
     Tffinfo ffinfo;
     std::unique_ptr<FileWork> work;
@@ -146,7 +141,8 @@ bool ParallelBatch::start(Job& job)
     }
     job.error = nullptr;
     job.ffinfo = Tffinfo{};
-    job.work = std::make_unique<FileWork>(job.path, job.ffinfo, job.subfolder, job.levels);
+    job.work =
+        std::make_unique<FileWork>(job.item.path, job.ffinfo, job.item.subfolder, job.item.levels);
     std::unique_ptr<QThread> thread(QThread::create([this, &job] { work(job); }));
     connect(thread.get(), &QThread::finished, this, [this, &job] { ended(job); });
     thread->start();
@@ -326,7 +322,7 @@ void ParallelBatch::advance()
             }
             refresh();
             presentAll();
-            report_.failed(job.path, outcome.message, outcome.detail);
+            report_.failed(job.item.path, outcome.message, outcome.detail);
             finish(BatchEnd::failed);
             return;
         }
@@ -402,7 +398,7 @@ void ParallelBatch::updateView()
                                                  report_.gaugeMaximum())
                             : batchGaugePosition(placed_, started, rows, report_.gaugeMaximum());
     view_.fileindex = job.row;
-    view_.path = job.path;
+    view_.path = job.item.path;
     view_.label = job.label;
 }
 

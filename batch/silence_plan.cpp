@@ -299,7 +299,7 @@ std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings
 
     const auto timing = endTiming(settings.ed_2option(), settings.ed_5option(), rate);
     const double floor = noiseFloorDecibels(trace);
-    const std::string thresholdText = thresholdFor(trace, settings);
+    const std::string thresholdText = thresholdFor(floor, settings);
     const auto threshold = thresholdLevel(thresholdText);
     if (!timing || !threshold)
         return std::nullopt;
@@ -339,10 +339,10 @@ std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings
     return finish(trimPlan(mode, input));
 }
 
-std::string thresholdFor(const LevelTrace& trace, const JobSettings& settings)
+std::string thresholdFor(double floorDecibels, const JobSettings& settings)
 {
     const std::string text = settings.ed_threshold();
-    return text == automaticThreshold ? automaticThresholdText(noiseFloorDecibels(trace)) : text;
+    return text == automaticThreshold ? automaticThresholdText(floorDecibels) : text;
 }
 
 std::string lengthText(double seconds)

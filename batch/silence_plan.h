@@ -65,9 +65,9 @@ std::optional<std::int64_t> delayFrames(std::string_view seconds, int rate);
 // the encoder would refuse the text.
 std::optional<std::int64_t> padFrames(std::string_view seconds, int rate);
 
-// The threshold text that a trim of this file uses: the field's, or for the automatic threshold
-// the one that fits the file's floor.
-std::string thresholdFor(const LevelTrace& trace, const JobSettings& settings);
+// The threshold text that a trim of a file of this floor (noiseFloorDecibels) uses: the field's,
+// or for the automatic threshold the one that fits the floor.
+std::string thresholdFor(double floorDecibels, const JobSettings& settings);
 
 // The column's text: the length after and the change, "2:47.30 (-25.10 s)", "0:12.00 (+2.00 s)";
 // for a trim that finds the whole file above its threshold, "nothing to cut: floor -35 dB".

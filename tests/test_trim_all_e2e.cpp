@@ -142,26 +142,29 @@ std::vector<Found> notesOf(const Samples& s)
     return found;
 }
 
-// The largest step between neighbouring samples over [from, to) seconds.
-double largestStep(const Samples& s, double from, double to)
+// The largest of `value(i)` over the samples i of [from, to) seconds, from sample `first` on.
+template <typename Value>
+double mostOver(const Samples& s, double from, double to, std::size_t first, Value value)
 {
-    const auto a = static_cast<std::size_t>(std::max(1.0, from * s.rate));
+    const auto a = std::max(first, static_cast<std::size_t>(std::max(0.0, from * s.rate)));
     const auto b = std::min(s.values.size(), static_cast<std::size_t>(std::max(0.0, to * s.rate)));
     double most = 0;
     for (std::size_t i = a; i < b; ++i)
-        most = std::max(most, static_cast<double>(std::fabs(s.values[i] - s.values[i - 1])));
+        most = std::max(most, static_cast<double>(value(i)));
     return most;
+}
+
+// The largest step between neighbouring samples over [from, to) seconds.
+double largestStep(const Samples& s, double from, double to)
+{
+    return mostOver(s, from, to, 1,
+                    [&](std::size_t i) { return std::fabs(s.values[i] - s.values[i - 1]); });
 }
 
 // The loudest sample over [from, to) seconds.
 double loudest(const Samples& s, double from, double to)
 {
-    const auto a = static_cast<std::size_t>(std::max(0.0, from * s.rate));
-    const auto b = std::min(s.values.size(), static_cast<std::size_t>(std::max(0.0, to * s.rate)));
-    double most = 0;
-    for (std::size_t i = a; i < b; ++i)
-        most = std::max(most, static_cast<double>(std::fabs(s.values[i])));
-    return most;
+    return mostOver(s, from, to, 0, [&](std::size_t i) { return std::fabs(s.values[i]); });
 }
 
 struct KeptCase {

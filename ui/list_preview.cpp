@@ -1,6 +1,7 @@
 #include "ui/list_preview.h"
 
 #include "batch/job_count.h"
+#include "batch/noise_floor.h"
 #include "ui/waveform_strip.h"
 
 #include <QElapsedTimer>
@@ -269,10 +270,13 @@ void ListPreview::showSelected()
         return;
     }
     const JobValues now = snapshotOf(settings_);
-    strip_.showPlan(result->trace, planFor(*result->trace, now));
-    // From the trace rather than the plan: a mode that adds silence, or a refused field, plans
-    // no threshold, and the file's own level is still worth showing.
-    tellSelectedThreshold(thresholdFor(*result->trace, now));
+    const std::optional<Plan> plan = planFor(*result->trace, now);
+    strip_.showPlan(result->trace, plan);
+    // A mode that adds silence, or a refused field, plans no threshold; the file's own level is
+    // still worth showing.
+    tellSelectedThreshold(plan && !plan->thresholdText.empty()
+                              ? plan->thresholdText
+                              : thresholdFor(noiseFloorDecibels(*result->trace), now));
 }
 
 } // namespace velmora
