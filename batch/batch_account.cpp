@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace velmora
 {
@@ -46,11 +47,16 @@ const char* stateName(FileOutcome::State state)
 namespace
 {
 
+// A field as CSV has it. A spreadsheet reads a cell that starts with "=", "+", "-", "@", a tab or
+// a carriage return as a formula, and a file's own tags can reach the encoder's line: such a cell
+// takes a leading apostrophe, which spreadsheets show as text.
 std::string csvField(const std::string& value)
 {
-    if (value.find_first_of(",\"\r\n") == std::string::npos)
+    const bool formula =
+        !value.empty() && std::string_view("=+-@\t\r").find(value[0]) != std::string_view::npos;
+    if (!formula && value.find_first_of(",\"\r\n") == std::string::npos)
         return value;
-    std::string quoted = "\"";
+    std::string quoted = formula ? "\"'" : "\"";
     for (const char c : value) {
         if (c == '"')
             quoted += '"';

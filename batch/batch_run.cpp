@@ -1,8 +1,10 @@
 #include "batch/batch_run.h"
 
+#include "batch/conversion_command.h"
 #include "batch/file_progress.h"
 #include "batch/file_work.h"
 #include "batch/job_count.h"
+#include "batch/job_settings.h"
 #include "batch/output_files.h"
 #include "batch/parallel_batch.h"
 #include "batch/progress_line.h"
@@ -111,6 +113,22 @@ BatchRun::BatchRun(BatchOrder order, BatchReport& report, Tffinfo& last)
 {
 }
 
+BatchFiles batchFilesOf(const std::vector<BatchItem>& items, const JobSettings& settings)
+{
+    std::vector<std::string> inputs;
+    for (const BatchItem& item : items)
+        inputs.push_back(item.path);
+    BatchFiles files(inputs);
+    for (const BatchItem& item : items) {
+        const std::string folder = outputFolderOf(settings.outputfolder(), item.subfolder);
+        // The folder and each one above it, up to the output folder.
+        for (std::size_t end = folder.size(); end > settings.outputfolder().size();
+             end = folder.rfind('/', end - 1))
+            files.reserveFolder(folder.substr(0, end));
+    }
+    return files;
+}
+
 BatchEnd BatchRun::run()
 {
     QElapsedTimer wall;
@@ -135,7 +153,7 @@ BatchEnd BatchRun::run()
         ~WallTime() { account.wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9; }
     } wallTime{account_, wall};
     // Known before the first file: no output may replace a later input before its turn.
-    BatchFiles files(paths);
+    BatchFiles files = batchFilesOf(order_.items, order_.settings);
     const int jobs =
         jobsForBatch(order_.jobs, rows, QThread::idealThreadCount(), freeDescriptors());
     if (jobs <= 1)

@@ -7,7 +7,15 @@
 namespace velmora
 {
 
+class BatchFiles;
+class JobSettings;
 class ParallelBatch;
+
+// The files that the batch of `items` must never write over, known before its first file: its
+// inputs, and the output folders of the files found in sub-folders, so that no output file takes
+// a name that one of those folders needs ("B.wav" from "B.flac" beside a folder "B.wav/": the
+// file takes "NEW_B.wav") and the file and the folder can both exist.
+BatchFiles batchFilesOf(const std::vector<BatchItem>& items, const JobSettings& settings);
 
 // A batch from its first file to its end: each file probed, converted into a temporary file and
 // placed under its output's name, one at a time or several at once, with the same outcome either

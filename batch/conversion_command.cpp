@@ -259,9 +259,11 @@ std::string outputFolderOf(const std::string& outputfolder, const std::string& s
 
 std::string temporaryPathFor(const Tffinfo& ffinfo, const JobSettings& settings)
 {
-    // The temporary name depends only on the output folder and format, not on the "NEW_" name
-    // that placing decides.
-    return temporaryOutputPath(settings.outputfolder() + "/" + outputName(ffinfo, settings));
+    // The temporary name depends only on the output's folder and format, not on the "NEW_" name
+    // that placing decides. It lies in the output's own folder, which may be on another file
+    // system than the output folder: a rename cannot cross file systems.
+    return temporaryOutputPath(outputFolderOf(settings.outputfolder(), ffinfo.outputSubfolder) +
+                               "/" + outputName(ffinfo, settings));
 }
 
 std::string outputPath(const Tffinfo& ffinfo, const JobSettings& settings, const BatchFiles* files)

@@ -25,8 +25,9 @@ std::string outputName(const Tffinfo& ffinfo, const JobSettings& settings);
 // lands outside the output folder.
 std::string outputFolderOf(const std::string& outputfolder, const std::string& subfolder);
 
-// Where the encoder writes before placing: a temporary name in the output folder itself, never in
-// a sub-folder, since placing makes the sub-folders only for a finished output.
+// Where the encoder writes before placing: a temporary name in the output's own folder (the
+// output folder, or the sub-folder that the output goes to, made before the conversion), so that
+// placing is a rename on one file system.
 std::string temporaryPathFor(const Tffinfo& ffinfo, const JobSettings& settings);
 
 // The output's folder (outputFolderOf), "/" and the output name, with "NEW_" put before the name

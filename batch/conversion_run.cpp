@@ -18,7 +18,9 @@
 #include "encoder/runclient.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -30,10 +32,29 @@ namespace velmora
 namespace
 {
 
-bool isRegularFile(const std::string& path)
+// Whether the encoder's finished output is whole on disk: a regular file, written through to the
+// disk (a full disk may only say so now), and holding at least the audio that the encoder says it
+// encoded. The encoder exits 0 even when its last writes failed. Returns an empty text, or why not.
+std::string unfinishedOutput(const std::string& path, const std::string& encoderOutput)
 {
+    if (std::string line = unfinishedOutputLine(encoderOutput); !line.empty())
+        return line;
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return path + ": " + ::strerrordesc_np(ENOENT);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return path + ": " + ::strerrordesc_np(errno);
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (synced != 0)
+        return path + ": " + ::strerrordesc_np(synced);
+    // The statistics round to the kilobyte.
+    const long long encoded = encodedAudioBytes(encoderOutput);
+    if (encoded > 0 && st.st_size + 512 < encoded)
+        return path + ": the file holds " + std::to_string(st.st_size) + " bytes of the " +
+               std::to_string(encoded) + " bytes of audio that the encoder wrote";
+    return {};
 }
 
 } // namespace
@@ -183,8 +204,10 @@ ConversionRun convertOnce(std::string& reason, const Tffinfo& ffinfo, const JobS
             *detail = errorLine(watch.tail().text());
         return {false, false};
     }
-    if (!isRegularFile(temporaryPath)) {
+    if (std::string why = unfinishedOutput(temporaryPath, watch.tail().text()); !why.empty()) {
         reason = "Conversion failed";
+        if (detail != nullptr)
+            *detail = std::move(why);
         return {false, false};
     }
     return {true, false, reached};

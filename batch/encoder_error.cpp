@@ -81,4 +81,43 @@ std::string errorLine(std::string_view output)
     return {};
 }
 
+std::string unfinishedOutputLine(std::string_view output)
+{
+    std::string found;
+    std::size_t from = 0;
+    while (from < output.size()) {
+        std::size_t end = output.find_first_of("\r\n", from);
+        if (end == std::string_view::npos)
+            end = output.size();
+        const std::string_view line = output.substr(from, end - from);
+        // After a progress record on the same line when the encoder wrote one just before.
+        for (const std::string_view marker : {"Error writing trailer of ", "Error closing file "}) {
+            const std::size_t at = line.find(marker);
+            if (at != std::string_view::npos)
+                found = trimmed(line.substr(at));
+        }
+        from = end + 1;
+    }
+    return found;
+}
+
+long long encodedAudioBytes(std::string_view output)
+{
+    const std::size_t line = output.rfind("video:");
+    if (line == std::string_view::npos)
+        return -1;
+    const std::size_t at = output.find(" audio:", line);
+    if (at == std::string_view::npos)
+        return -1;
+    long long kilobytes = 0;
+    std::size_t digit = at + 7;
+    if (digit >= output.size() || output[digit] < '0' || output[digit] > '9')
+        return -1;
+    for (; digit < output.size() && output[digit] >= '0' && output[digit] <= '9'; ++digit)
+        kilobytes = kilobytes * 10 + (output[digit] - '0');
+    if (output.substr(digit, 2) != "kB")
+        return -1;
+    return kilobytes * 1024;
+}
+
 } // namespace velmora

@@ -25,4 +25,13 @@ private:
 // over. Empty when there is none.
 std::string errorLine(std::string_view output);
 
+// What an encoder that exits 0 can still print when its output could not be finished (a full
+// disk, a lost device): the "Error writing trailer of ..." or "Error closing file ..." line, the
+// last of them. Empty when there is none.
+std::string unfinishedOutputLine(std::string_view output);
+
+// The size of the encoded audio that the encoder's closing statistics give ("audio:157kB"), in
+// bytes, rounded as printed; -1 when they are not there.
+long long encodedAudioBytes(std::string_view output);
+
 } // namespace velmora

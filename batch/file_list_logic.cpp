@@ -179,8 +179,10 @@ FolderEntries folderEntries(const std::string& folder)
 
     for (std::string& name : names) {
         const std::string path = folder + name;
-        std::error_code ignored;
-        if (fs::is_directory(fs::path(path), ignored))
+        std::error_code unknown;
+        // A name whose path is past the system's limit cannot be looked at: it goes with the
+        // folders, for a walk to name it as one that cannot be read.
+        if (fs::is_directory(fs::path(path), unknown) || unknown.value() == ENAMETOOLONG)
             entries.folders.push_back(std::move(name));
         else if (extensionAccepted(path))
             entries.files.push_back(path);

@@ -7,6 +7,8 @@
 #include "batch/output_files.h"
 #include "batch/progress_line.h"
 
+#include <cstring>
+
 namespace velmora
 {
 
@@ -36,9 +38,17 @@ void FileWork::convert(const JobSettings& settings, FileProgress& report)
 {
     if (state_ != State::probed)
         return;
-    output_.emplace(temporaryPathFor(ffinfo_, settings));
     std::string reason;
     detail_.clear();
+    // The temporary file is made in the output's folder, so that folder is made first.
+    std::string failedFolder;
+    const std::string folder = outputFolderOf(settings.outputfolder(), ffinfo_.outputSubfolder);
+    if (const int error = makeFoldersBelow(settings.outputfolder(), folder, failedFolder)) {
+        detail_ = failedFolder + ": " + ::strerrordesc_np(error);
+        fail(false, "Pre-process error! Conversion failed");
+        return;
+    }
+    output_.emplace(temporaryPathFor(ffinfo_, settings));
     const ConversionRun run = convertInto(reason, ffinfo_, settings, report, output_->path(),
                                           &detail_, levelsIfUnchanged(levels_, path_));
     if (run.stopped || !run.result) {

@@ -59,7 +59,12 @@ TreeScan scanFolderTree(const std::string& root, const std::atomic<bool>& cancel
         const std::string& name = walk.children[walk.next++];
         const std::string folder = walk.folder + name + "/";
         const std::string subfolder = joinSubfolder(walk.subfolder, name);
-        if (visited.enter(folder))
+        // A folder that cannot even be looked at (its path past the system's limit, say) is
+        // named as one that cannot be read, never passed over in silence.
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0)
+            scan.unreadable.push_back(folder);
+        else if (visited.enter(folder))
             open(folder, subfolder);
     }
     return scan;

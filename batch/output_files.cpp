@@ -169,8 +169,23 @@ Placement placeOutput(const std::string& temporaryPath, const std::string& outpu
 {
     Placement placement;
     std::string path = outputPath;
+    // Between the trash and the name, a program killed outright leaves the janitor to finish.
+    struct Guard {
+        const std::string& temporary;
+        std::string output;
+        ~Guard()
+        {
+            if (!output.empty())
+                janitor::releasePlacing(temporary, output);
+        }
+    } guard{temporaryPath, {}};
     if (exists(path)) {
-        const TrashMove move = files.holds(path) ? TrashMove{} : moveToTrash(path);
+        const bool batchFile = files.holds(path);
+        if (!batchFile) {
+            guard.output = path;
+            janitor::watchPlacing(temporaryPath, path);
+        }
+        const TrashMove move = batchFile ? TrashMove{} : moveToTrash(path);
         if (move.moved) {
             placement.trashed = path;
             placement.trashPath = move.trashPath;

@@ -21,6 +21,8 @@ public:
     explicit BatchFiles(const std::vector<std::string>& inputs);
 
     void addOutput(const std::string& path);
+    // A folder that the batch's outputs go to: no output file takes its name.
+    void reserveFolder(const std::string& path) { outputs_.insert(path); }
     // Whether the path names a file of the batch.
     bool holds(const std::string& path) const;
 

@@ -473,8 +473,11 @@ void ParallelBatch::endEverything()
             job->thread.reset();
             job->phase = Job::Phase::finished;
         }
-        if (job->work && job->phase != Job::Phase::placed)
+        // Left by the program's end: what had begun was cancelled, as a Cancel has it.
+        if (job->work && job->phase != Job::Phase::placed) {
             job->work->discard();
+            account_.files[job->row].state = FileOutcome::State::cancelled;
+        }
     }
 }
 

@@ -139,10 +139,11 @@ void PreviewQueue::startMore()
         waiting_.pop_front();
         queued_.erase(job->path);
         Job* raw = job.get();
-        raw->thread.reset(QThread::create([raw] {
+        raw->thread.reset(QThread::create([raw, background = background_] {
             // Background work: the thread and the encoder it starts (which inherits the niceness)
             // give way to the window and to a batch. On Linux the niceness is the thread's own.
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), backgroundNiceness);
+            if (background)
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), backgroundNiceness);
             {
                 const std::lock_guard lock(raw->mutex);
                 raw->dispatcher = QThread::currentThread()->eventDispatcher();

@@ -38,6 +38,9 @@ public:
 
     void setJobs(int jobs);
     void setBudget(std::size_t bytes) { budget_ = bytes; }
+    // The window's previews give way to everything else; a dry run, which a person waits for,
+    // runs at the program's own priority.
+    void setInBackground(bool background) { background_ = background; }
 
     // Queued in order; a file held, queued or running already is left as it is.
     void add(const std::vector<std::string>& paths);
@@ -68,6 +71,7 @@ private:
         PreviewResult result;
         bool dropped = false; // removed, or paused: its result is not kept
     };
+    bool background_ = true;
 
     void startMore();
     void ended(Job* job);

@@ -2,10 +2,12 @@
 
 #include "batch/batch_account.h"
 #include "batch/batch_run.h"
+#include "batch/output_files.h"
 #include "cli/cli_options.h"
 #include "cli/dry_run.h"
 #include "cli/input_list.h"
 #include "cli/terminal_report.h"
+#include "cli/terminal_text.h"
 #include "encoder/checkclient.h"
 #include "encoder/termination.h"
 
@@ -23,10 +25,34 @@ namespace velmora
 namespace
 {
 
-// The report as JSON or CSV, written whole or not at all.
+// Whether the report can be written where it is asked for, tried as it will be written (a
+// temporary file beside it, removed again), so that a batch never runs for a report that cannot be.
+bool reportWritable(const std::string& path, std::string& error)
+{
+    QSaveFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = "Cannot write the report \"" + path + "\". " + file.errorString().toStdString();
+        return false;
+    }
+    file.cancelWriting();
+    return true;
+}
+
+// The report as JSON or CSV, written whole or not at all, and never in place of a file of the
+// batch: a link at its name is followed (as editors do), but not onto an input or an output.
 bool writeReport(const std::string& path, bool json, const BatchAccount& account,
                  std::string& error)
 {
+    std::vector<std::string> batchFiles;
+    for (const FileOutcome& file : account.files) {
+        batchFiles.push_back(file.input);
+        if (!file.output.empty())
+            batchFiles.push_back(file.output);
+    }
+    if (BatchFiles(batchFiles).holds(path)) {
+        error = "Cannot write the report \"" + path + "\". It names a file of the batch.";
+        return false;
+    }
     const std::string text = json ? accountJson(account) : accountCsv(account);
     QSaveFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::WriteOnly) ||
@@ -66,17 +92,35 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
         return 2;
     }
     const InputList list = expandInputs(options.inputs, options.recursive);
+    // Names on a terminal show their control characters escaped.
+    const bool terminal = ::isatty(::fileno(err)) == 1;
+    const auto shown = [terminal](const std::string& text) {
+        return terminal ? escapedForTerminal(text, true) : text;
+    };
     if (!list.error.empty()) {
-        std::fputs(list.error.c_str(), err);
+        std::fputs(shown(list.error).c_str(), err);
         return 2;
     }
     // Sub-folders that could not be read are named, and the files found are converted.
-    std::fputs(list.warning.c_str(), err);
+    std::fputs(shown(list.warning).c_str(), err);
     for (const InputItem& item : list.items)
         order.items.push_back({item.path, item.subfolder, std::nullopt});
     if (order.items.empty()) {
         std::fprintf(err, "Please add files at first!\n");
         return 2;
+    }
+    if (!options.report.empty() && !options.dryRun) {
+        std::vector<std::string> inputs;
+        for (const BatchItem& item : order.items)
+            inputs.push_back(item.path);
+        std::string reportError;
+        if (BatchFiles(inputs).holds(options.report))
+            reportError =
+                "Cannot write the report \"" + options.report + "\". It names a file of the batch.";
+        if (!reportError.empty() || !reportWritable(options.report, reportError)) {
+            std::fprintf(err, "velmora-cli: %s\n", reportError.c_str());
+            return 2;
+        }
     }
 
     std::string code;
@@ -98,7 +142,6 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
 
     // Progress and messages go to standard error, so that standard output carries only what a
     // script reads (the dry run's lines).
-    const bool terminal = ::isatty(::fileno(err)) == 1;
     TerminalReport report(err, err, terminal, static_cast<int>(order.items.size()));
     Tffinfo last;
     BatchRun batch(std::move(order), report, last);
@@ -121,9 +164,13 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
     if (status == 0) {
         if (end == BatchEnd::completed && failures > 0)
             report.message(failuresSummary(account));
+        else if (end == BatchEnd::completed && list.skipped > 0)
+            report.message("The process completed, but " + std::to_string(list.skipped) +
+                           (list.skipped == 1 ? " folder" : " folders") + " could not be read");
         else if (end == BatchEnd::completed)
             report.message("The process completed successfully");
-        status = end == BatchEnd::completed && failures == 0 ? 0 : 1;
+        // A folder that could not be read is a failure of the run, as a file's is.
+        status = end == BatchEnd::completed && failures == 0 && list.skipped == 0 ? 0 : 1;
     }
     if (!options.report.empty()) {
         std::string reportError;

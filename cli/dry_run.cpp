@@ -1,17 +1,27 @@
 #include "cli/dry_run.h"
 
+#include "batch/batch_run.h"
 #include "batch/conversion_command.h"
 #include "batch/ffinfo.h"
+#include "batch/file_progress.h"
+#include "batch/getfileinfo.h"
 #include "batch/job_count.h"
 #include "batch/output_files.h"
 #include "batch/preview_queue.h"
 #include "batch/silence_plan.h"
+#include "cli/terminal_text.h"
 
 #include <QEventLoop>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora
 {
@@ -19,10 +29,7 @@ namespace velmora
 std::vector<std::string> plannedOutputs(const std::vector<BatchItem>& items,
                                         const JobSettings& settings)
 {
-    std::vector<std::string> inputs;
-    for (const BatchItem& item : items)
-        inputs.push_back(item.path);
-    BatchFiles files(inputs);
+    BatchFiles files = batchFilesOf(items, settings);
     std::vector<std::string> outputs;
     for (const BatchItem& item : items) {
         Tffinfo info;
@@ -40,6 +47,39 @@ std::string dryRunLine(const std::string& input, const std::string& output,
     return input + "\t" + output + "\t" + after;
 }
 
+namespace
+{
+
+class NoDescription final : public DescriptionSink
+{
+public:
+    void begin() override {}
+    void show(const std::string&) override {}
+};
+
+// Why the batch would fail the file before converting it: the description that the batch starts
+// with finds no length, or the output's name is longer than a file system takes. Empty if neither.
+std::string batchRefusal(const std::string& path, const std::string& output)
+{
+    const std::size_t slash = output.rfind('/');
+    const std::size_t nameLength = output.size() - (slash == std::string::npos ? 0 : slash + 1);
+    if (nameLength > NAME_MAX || output.size() >= PATH_MAX)
+        return "Pre-process error! " + std::string(::strerrordesc_np(ENAMETOOLONG));
+    // A file where the output's folder or one above it would go.
+    struct stat st;
+    if (slash != std::string::npos && ::stat(output.substr(0, slash).c_str(), &st) != 0 &&
+        errno == ENOTDIR)
+        return "Pre-process error! " + std::string(::strerrordesc_np(ENOTDIR));
+    std::string reason;
+    Tffinfo info;
+    NoDescription none;
+    if (!getfileinfo(reason, path, info, none))
+        return "File load error! " + reason;
+    return {};
+}
+
+} // namespace
+
 DryRunEnd dryRun(const BatchOrder& order, std::FILE* out)
 {
     const std::vector<std::string> outputs = plannedOutputs(order.items, order.settings);
@@ -50,6 +90,8 @@ DryRunEnd dryRun(const BatchOrder& order, std::FILE* out)
     for (const BatchItem& item : order.items)
         ++needed[item.path];
 
+    // A script reads the names' bytes as they are; a person sees their control characters escaped.
+    const bool terminal = ::isatty(::fileno(out)) == 1;
     DryRunEnd end;
     int next = 0;   // the next row to print
     int queued = 0; // rows handed to the queue: a few ahead of the printing, so memory stays small
@@ -61,7 +103,13 @@ DryRunEnd dryRun(const BatchOrder& order, std::FILE* out)
             paths.push_back(order.items[static_cast<std::size_t>(queued)].path);
         queue->add(paths);
     };
+    // The description of a file runs the event loop, where another file's result may call this
+    // again: the call under way prints that row in its turn.
+    bool printing = false;
     const auto printReady = [&] {
+        if (printing)
+            return;
+        printing = true;
         while (next < rows) {
             const std::string& path = order.items[static_cast<std::size_t>(next)].path;
             const PreviewResult* result = queue->result(path);
@@ -71,18 +119,29 @@ DryRunEnd dryRun(const BatchOrder& order, std::FILE* out)
                     queue->add({path});
                 break;
             }
+            const std::string& output = outputs[static_cast<std::size_t>(next)];
             const std::optional<Plan> plan =
                 result->trace ? planFor(*result->trace, order.settings) : std::optional<Plan>();
-            if (!plan)
-                ++end.failures;
-            const std::string line = dryRunLine(path, outputs[static_cast<std::size_t>(next)],
-                                                afterColumnText(*result, plan));
+            // What the batch would refuse before its conversion fails here too.
+            std::string after = afterColumnText(*result, plan);
+            bool fails = !plan;
+            if (plan) {
+                if (std::string refusal = batchRefusal(path, output); !refusal.empty()) {
+                    after = std::move(refusal);
+                    fails = true;
+                }
+            }
+            end.failures += fails ? 1 : 0;
+            const std::string line =
+                terminal ? dryRunLine(escapedForTerminal(path), escapedForTerminal(output), after)
+                         : dryRunLine(path, output, after);
             std::fprintf(out, "%s\n", line.c_str());
             std::fflush(out);
             if (--needed[path] == 0)
                 queue->remove(path);
             ++next;
         }
+        printing = false;
         feed();
         if (next == rows)
             loop.quit();
@@ -90,6 +149,7 @@ DryRunEnd dryRun(const BatchOrder& order, std::FILE* out)
     PreviewQueue previews([&](const std::string&) { printReady(); });
     queue = &previews;
     previews.setJobs(jobs);
+    previews.setInBackground(false);
     printReady();
     // A termination signal leaves the loop at once; the queue's decodes end with it.
     if (next < rows)

@@ -92,6 +92,7 @@ InputList expandInputs(const std::vector<std::string>& arguments, bool recursive
     InputList list;
     std::vector<std::string> errors;
     std::vector<std::string> unreadable;
+    std::vector<std::string> unopened;
     const std::atomic<bool> never{false};
 
     // As the window's list does, every file taken is opened to read its size; one that cannot be
@@ -136,8 +137,14 @@ InputList expandInputs(const std::vector<std::string>& arguments, bool recursive
             continue;
         }
         TreeScan scan = scanFolderTree(folder, cancel != nullptr ? *cancel : never);
-        for (const TreeFile& file : scan.files)
-            take(file.path, file.subfolder);
+        // A file of the tree that cannot be opened is listed all the same: it is that file's
+        // failure in the batch, not the whole run's.
+        for (const TreeFile& file : scan.files) {
+            const FileSize size = readFileSize(file.path);
+            if (!size.ok)
+                unopened.push_back(cannotOpenText(file.path, size.reason));
+            list.items.push_back({file.path, file.subfolder});
+        }
         unreadable.insert(unreadable.end(), scan.unreadable.begin(), scan.unreadable.end());
         if (scan.cancelled) {
             list.cancelled = true;
@@ -147,6 +154,9 @@ InputList expandInputs(const std::vector<std::string>& arguments, bool recursive
     list.error = errorText(errors);
     if (!unreadable.empty())
         list.warning = unreadableFoldersText(unreadable) + "\n";
+    for (const std::string& text : unopened)
+        list.warning += text + "\n";
+    list.skipped = static_cast<int>(unreadable.size());
     return list;
 }
 

@@ -23,9 +23,12 @@ struct InputList {
     // "velmora-cli: ", ending in a newline; the caller ends with status 2.
     std::string error;
     // With --recursive, the sub-folders that could not be read, as the window names them
-    // (unreadableFoldersText), ending in a newline. The window shows this and keeps the files it
-    // found; the caller prints it on standard error and goes on.
+    // (unreadableFoldersText), and the files of the tree that could not be opened (listed all the
+    // same, to fail in the batch), ending in a newline. The caller prints it on standard error and
+    // goes on.
     std::string warning;
+    int skipped = 0; // sub-folders that could not be read: failures of the run
+
     bool cancelled = false; // `cancel` was set during a folder walk; the list is incomplete
 };
 

@@ -1,6 +1,7 @@
 #include "cli/terminal_report.h"
 
 #include "batch/time_left.h"
+#include "cli/terminal_text.h"
 
 #include <algorithm>
 
@@ -82,7 +83,7 @@ void TerminalReport::show(const BatchView& view)
     const std::string line =
         progressLine(view, files_, gaugeMaximum(), elapsed, terminalWidth(out_));
     // Back to the line's start, the line, and the rest of the old one erased.
-    std::fprintf(out_, "\r%s\033[K", line.c_str());
+    std::fprintf(out_, "\r%s\033[K", escapedForTerminal(line).c_str());
     std::fflush(out_);
     lineShown_ = true;
 }
@@ -107,7 +108,9 @@ void TerminalReport::failed(const std::string& path, const std::string& text,
 void TerminalReport::message(const std::string& text)
 {
     clearLine();
-    std::fprintf(err_, "%s\n", text.c_str());
+    // Where the messages go to a terminal, it shows the progress line too.
+    const std::string shown = terminal_ ? escapedForTerminal(text, true) : text;
+    std::fprintf(err_, "%s\n", shown.c_str());
     std::fflush(err_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -29,7 +30,38 @@ enum Kind : char {
     fileReleased = 'f',
     groupWatched = 'G',
     groupReleased = 'g',
+    placingWatched = 'P',
+    placingReleased = 'p',
 };
+
+// A placing's payload: the temporary file's path, a zero byte, the output's path.
+std::string placingPayload(const std::string& temporary, const std::string& output)
+{
+    return temporary + '\0' + output;
+}
+
+// The program died while placing a finished output: the output takes its name if that is free
+// (the earlier file is in the trash by now), and is removed otherwise (the earlier file is still
+// there). Either way nothing is lost.
+void finishPlacing(const std::string& payload)
+{
+    const std::size_t zero = payload.find('\0');
+    if (zero == std::string::npos)
+        return;
+    const std::string temporary = payload.substr(0, zero);
+    const std::string output = payload.substr(zero + 1);
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE) != 0 &&
+        (errno == EINVAL || errno == ENOSYS)) {
+        // Without the flag a hard link fails on an existing name as well; without hard links
+        // (FAT): test, then rename.
+        if (::link(temporary.c_str(), output.c_str()) != 0 &&
+            (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) &&
+            ::access(output.c_str(), F_OK) != 0)
+            ::rename(temporary.c_str(), output.c_str());
+    }
+    // Gone already when it took the name.
+    ::unlink(temporary.c_str());
+}
 
 // One datagram per entry: a sequenced-packet socket delivers each whole, whichever thread or
 // child sends it. Only async-signal-safe calls, for the child's use.
@@ -50,6 +82,7 @@ void send(Kind kind, const void* data, std::size_t size)
 {
     std::set<std::string> files;
     std::set<pid_t> groups;
+    std::set<std::string> placings;
     std::vector<char> buffer(1 << 16); // a path and its tag fit many times over
     for (;;) {
         const ssize_t n = ::recv(socket, buffer.data(), buffer.size(), 0);
@@ -75,12 +108,21 @@ void send(Kind kind, const void* data, std::size_t size)
         case groupReleased:
             groups.erase(group);
             break;
+        case placingWatched:
+            placings.insert(payload);
+            break;
+        case placingReleased:
+            placings.erase(payload);
+            break;
         default:
             break;
         }
     }
     for (const pid_t group : groups)
         ::kill(-group, SIGKILL);
+    // Before the files, one of which is the placing's temporary file.
+    for (const std::string& placing : placings)
+        finishPlacing(placing);
     for (const std::string& file : files)
         ::unlink(file.c_str());
     ::_exit(0);
@@ -163,6 +205,18 @@ void watchFile(const std::string& path)
 void releaseFile(const std::string& path)
 {
     send(fileReleased, path.data(), path.size());
+}
+
+void watchPlacing(const std::string& temporary, const std::string& output)
+{
+    const std::string payload = placingPayload(temporary, output);
+    send(placingWatched, payload.data(), payload.size());
+}
+
+void releasePlacing(const std::string& temporary, const std::string& output)
+{
+    const std::string payload = placingPayload(temporary, output);
+    send(placingReleased, payload.data(), payload.size());
 }
 
 void releaseGroup(pid_t group)

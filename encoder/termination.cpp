@@ -53,8 +53,14 @@ void endOnTerminationSignals(std::function<void()> cancel)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal that the program was started with ignored stays so: `nohup` ignores the
+        // hang-up, a shell ignores Ctrl+C for a job it starts in the background.
+        struct sigaction inherited = {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 int terminationStatus()

@@ -83,6 +83,15 @@ void writeAll(int fd, const std::string& data)
     }
 }
 
+// Writes the output as ffmpeg would: "pipe:N" is an inherited descriptor, anything else a file.
+void writeLast(const std::string& last, const std::string& bytes)
+{
+    if (last.starts_with("pipe:"))
+        writeAll(std::atoi(last.c_str() + 5), bytes);
+    else
+        std::ofstream(last, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 void pause(long ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -153,18 +162,10 @@ int main(int argc, char* argv[])
         } else if (verb == "pidfile") {
             std::ofstream(rest) << ::getpid() << '\n';
         } else if (verb == "output") {
-            std::ofstream(argv[argc - 1], std::ios::binary | std::ios::trunc) << unescape(rest);
+            writeLast(argv[argc - 1], unescape(rest));
         } else if (verb == "copytolast") {
             std::ifstream in(rest, std::ios::binary);
-            const std::string last = argv[argc - 1];
-            if (last.starts_with("pipe:")) {
-                // As ffmpeg takes it: an inherited descriptor.
-                std::string bytes{std::istreambuf_iterator<char>(in), {}};
-                writeAll(std::atoi(last.c_str() + 5), bytes);
-            } else {
-                std::ofstream out(last, std::ios::binary);
-                out << in.rdbuf();
-            }
+            writeLast(argv[argc - 1], std::string{std::istreambuf_iterator<char>(in), {}});
         } else if (verb == "touch") {
             std::ofstream{rest};
         } else if (verb == "waitfile") {

@@ -777,6 +777,30 @@ TEST(BatchAccountWindow, DetailsShowsEveryFileAndSavesItAsCsv)
     EXPECT_NE(csv.find("\"" + w.path("b, \"\"quoted\"\".wav") + "\""), std::string::npos) << csv;
 }
 
+// A file's own tags can reach the encoder's line; no cell may start a spreadsheet formula.
+TEST(BatchAccount, CsvCellsNeverStartAFormula)
+{
+    using velmora::FileOutcome;
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1", "\"'+1\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tx", "\"'\tx\""},
+        {"a-b", "a-b"},
+    };
+    for (const auto& [detail, cell] : cases) {
+        velmora::BatchAccount account;
+        FileOutcome f;
+        f.input = "/in/a.wav";
+        f.state = FileOutcome::State::failed;
+        f.detail = detail;
+        account.files = {f};
+        const std::string csv = velmora::accountCsv(account);
+        EXPECT_EQ(csv.substr(csv.find("failed,,") + 8), cell + "\r\n") << detail;
+    }
+}
+
 TEST(BatchAccount, CsvQuotesWhatNeedsItAndTotalsCountTheChange)
 {
     using velmora::FileOutcome;

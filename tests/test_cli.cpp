@@ -292,13 +292,13 @@ TEST_F(Cli, AFailedFileStopsTheBatchOrIsSkippedAndTheReportTellsIt)
     EXPECT_NE(csv.find(lib().pattern), std::string::npos) << csv;
     EXPECT_NE(csv.find("converted"), std::string::npos) << csv;
 
-    // A report that cannot be written fails the run, whose outputs stay.
+    // A report that cannot be written is found before the first file, not after the batch.
     const std::string lostOut = folder("lost");
     const Ran lost = cli({"--report", q(lostOut + "/missing/account.csv"), "--output", q(lostOut),
                           q(lib().pattern)});
-    EXPECT_EQ(lost.status, 1);
+    EXPECT_EQ(lost.status, 2);
     EXPECT_NE(lost.err.find("Cannot write the report"), std::string::npos) << lost.err;
-    EXPECT_EQ(names(tree(lostOut)), std::vector<std::string>{"pattern.wav"});
+    EXPECT_TRUE(tree(lostOut).empty());
 }
 
 // Folders: their audio files as the window's folder button takes them; with --recursive their
@@ -326,6 +326,40 @@ TEST_F(Cli, FoldersAndTheirSubFolders)
     EXPECT_EQ(test::readFile(own + "/pattern.wav"), test::readFile(lib().pattern));
 }
 
+// The dry run fails what the batch fails, and names what it writes. A file "B.flac" becoming
+// "B.wav" beside a sub-folder "B.wav/" of the list: the folder keeps its name, the file takes
+// "NEW_B.wav", whichever comes first. A name that "NEW_" takes past the system's limit fails in
+// both.
+TEST_F(Cli, TheDryRunAndTheBatchAgreeOnNamesThatClashOrCannotBe)
+{
+    const std::string in = folder("clash");
+    fs::create_directory(in + "/B.wav");
+    fs::copy_file(lib().pattern, in + "/B.flac");
+    fs::copy_file(lib().pattern, in + "/B.wav/x.wav");
+    const std::string out = folder("out");
+    const QStringList options{"--recursive", "--format", "wav", "--output", q(out), q(in)};
+    const Ran dry = cli(QStringList{"--dry-run"} + options);
+    EXPECT_EQ(dry.status, 0) << dry.out << dry.err;
+    const std::vector<std::string> printed = lines(dry.out);
+    ASSERT_EQ(printed.size(), 2U) << dry.out;
+    EXPECT_EQ(fields(printed[0])[1], out + "/NEW_B.wav");
+    EXPECT_EQ(fields(printed[1])[1], out + "/B.wav/x.wav");
+    const Ran batch = cli(options);
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(names(tree(out)), (std::vector<std::string>{"B.wav/x.wav", "NEW_B.wav"}));
+
+    const std::string own = folder("long");
+    const std::string input = own + "/" + std::string(251, 'n') + ".wav";
+    fs::copy_file(lib().pattern, input);
+    const Ran longDry = cli({"--dry-run", "--output", q(own), q(input)});
+    EXPECT_EQ(longDry.status, 1) << longDry.out;
+    EXPECT_NE(longDry.out.find("\tPre-process error! File name too long"), std::string::npos)
+        << longDry.out;
+    const Ran longBatch = cli({"--output", q(own), q(input)});
+    EXPECT_EQ(longBatch.status, 1) << longBatch.err;
+    EXPECT_EQ(tree(own).size(), 1U);
+}
+
 // What cannot be run ends with status 2 before anything is written.
 TEST_F(Cli, UsageErrorsEndWithStatusTwoAndWriteNothing)
 {
@@ -351,8 +385,14 @@ TEST_F(Cli, UsageErrorsEndWithStatusTwoAndWriteNothing)
         {"a file the window would not take",
          {"--output", q(out), q(lib().path("in/pattern.wav.txt"))}},
         {"a folder without audio", {"--output", q(out), q(folder("empty"))}},
+        {"a report through a link onto an input",
+         {"--report", q(folder("links") + "/r.csv"), "--output", q(out), q(lib().pattern)}},
+        {"a report that cannot be written",
+         {"--report", q(folder("links") + "/missing/r.csv"), "--output", q(out), q(lib().pattern)}},
     };
     std::ofstream(lib().path("in/pattern.wav.txt")) << "text";
+    const std::string input = test::readFile(lib().pattern);
+    fs::create_symlink(lib().pattern, folder("links") + "/r.csv");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Ran ran = cli(c.args);
@@ -362,6 +402,21 @@ TEST_F(Cli, UsageErrorsEndWithStatusTwoAndWriteNothing)
         EXPECT_TRUE(tree(out).empty());
     }
     fs::remove(lib().path("in/pattern.wav.txt"));
+    EXPECT_TRUE(test::readFile(lib().pattern) == input) << "the report wrote over its input";
+
+    // Standard output full or closed: what a script reads is cut, so the status says so.
+    for (const char* redirection : {">/dev/full", ">&-"}) {
+        for (const QStringList& args :
+             {QStringList{"--version"}, QStringList{"--help"},
+              QStringList{"--dry-run", "--output", q(out), q(lib().pattern)}}) {
+            SCOPED_TRACE(std::string(redirection) + " " + args.join(' ').toStdString());
+            const Ran ran = velmora::test::runProgram(
+                "sh", QStringList{"-c", QString("exec \"$0\" \"$@\" ") + redirection, VELMORA_CLI} +
+                          args);
+            EXPECT_EQ(ran.status, 1) << ran.err;
+            EXPECT_NE(ran.err.find("velmora-cli: write error"), std::string::npos) << ran.err;
+        }
+    }
 
     const Ran version = cli({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -522,6 +577,7 @@ struct SignalCase {
     const char* name;
     int signal;
     int jobs;
+    bool hangUpIgnored = false; // started as `nohup` starts it: a hang-up must change nothing
 };
 
 class CliEnded : public testing::TestWithParam<SignalCase>
@@ -531,7 +587,8 @@ class CliEnded : public testing::TestWithParam<SignalCase>
 } // namespace
 
 // SIGINT, SIGTERM and SIGHUP act as Cancel: the encoders stop, their unfinished outputs go, an
-// earlier file of an output's name stays, and the status is 128 + the signal.
+// earlier file of an output's name stays, the report calls the files cancelled, and the status is
+// 128 + the signal.
 TEST_P(CliEnded, AsCancelWithNothingLeftBehind)
 {
     const SignalCase& c = GetParam();
@@ -541,7 +598,9 @@ TEST_P(CliEnded, AsCancelWithNothingLeftBehind)
     fs::create_directory(out);
     std::ofstream(out + "/a.wav") << "an earlier file";
     // One encoder run a file, as the scripts play it (trim all reads the levels first).
-    QStringList args{"--mode", "trim-begin", "--jobs", QString::number(c.jobs), "--output", q(out)};
+    const std::string report = fake.file("report.csv");
+    QStringList args{"--mode",   "trim-begin", "--jobs",   QString::number(c.jobs),
+                     "--output", q(out),       "--report", q(report)};
     std::vector<std::string> pidfiles;
     for (int i = 0; i < c.jobs; ++i) {
         const std::string input = fake.file(std::string(1, static_cast<char>('a' + i)) + ".wav");
@@ -564,7 +623,11 @@ TEST_P(CliEnded, AsCancelWithNothingLeftBehind)
 
     QProcess program;
     program.setStandardInputFile(QProcess::nullDevice());
-    program.start(QStringLiteral(VELMORA_CLI), args);
+    if (c.hangUpIgnored)
+        program.start("sh",
+                      QStringList{"-c", "trap '' HUP; exec \"$0\" \"$@\"", VELMORA_CLI} + args);
+    else
+        program.start(QStringLiteral(VELMORA_CLI), args);
     ASSERT_TRUE(program.waitForStarted());
     ASSERT_TRUE(test::eventually(
         [&] {
@@ -578,6 +641,10 @@ TEST_P(CliEnded, AsCancelWithNothingLeftBehind)
     for (const auto& pidfile : pidfiles)
         encoders.push_back(test::pidIn(pidfile));
 
+    if (c.hangUpIgnored) {
+        ::kill(static_cast<pid_t>(program.processId()), SIGHUP);
+        EXPECT_FALSE(program.waitForFinished(1000)) << "a hang-up ended it";
+    }
     ::kill(static_cast<pid_t>(program.processId()), c.signal);
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -587,6 +654,13 @@ TEST_P(CliEnded, AsCancelWithNothingLeftBehind)
             << "an encoder still runs";
     EXPECT_EQ(temporaryFiles(), 0);
     EXPECT_EQ(tree(out), (std::map<std::string, std::string>{{"a.wav", "an earlier file"}}));
+    // Every file had begun: each was cancelled, none is "not started".
+    const std::string account = test::readFile(report);
+    int cancelled = 0;
+    for (std::size_t at = account.find(",cancelled,"); at != std::string::npos;
+         at = account.find(",cancelled,", at + 1))
+        ++cancelled;
+    EXPECT_EQ(cancelled, c.jobs) << account;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliEnded,
@@ -595,5 +669,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliEnded,
                              {"SIGTERM", SIGTERM, 1},
                              {"SIGHUP", SIGHUP, 1},
                              {"SIGINT_TwoAtOnce", SIGINT, 2},
-                             {"SIGTERM_TwoAtOnce", SIGTERM, 2}}),
+                             {"SIGTERM_TwoAtOnce", SIGTERM, 2},
+                             {"SIGTERM_AfterAHangUpUnderNohup", SIGTERM, 1, true}}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -9,11 +9,16 @@
 #include "batch/silence_threshold.h"
 #include "cli/cli_options.h"
 #include "cli/input_list.h"
+#include "cli/terminal_text.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/folder_access.h"
 #include "ui/number_edit.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -680,10 +685,12 @@ TEST(InputList, UnreadableFoldersAreAnErrorAtTheTopAndAWarningBelow)
 {
     Tree t;
     t.file("a/one.wav");
+    t.file("a/unopened.wav");
     t.file("locked/hidden.wav");
     t.file("z/two.wav");
     const std::string locked = t.root + "locked/";
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(::chmod((t.root + "a/unopened.wav").c_str(), 0), 0);
     InputList below, top, flat;
     {
         const WithoutReadingOverride lowered;
@@ -697,11 +704,15 @@ TEST(InputList, UnreadableFoldersAreAnErrorAtTheTopAndAWarningBelow)
     }
     ::chmod(locked.c_str(), 0700);
 
-    // As the window: the folders named in one message, the files found kept.
+    // As the window: the folders named in one message, the files found kept, a file that cannot
+    // be opened listed to fail in the batch, and the folder counted as a failure.
     EXPECT_EQ(below.error, "");
-    EXPECT_EQ(below.warning, unreadableFoldersText({locked}) + "\n");
-    const std::vector<std::pair<std::string, std::string>> expected{{t.root + "a/one.wav", "a"},
-                                                                    {t.root + "z/two.wav", "z"}};
+    EXPECT_EQ(below.warning, unreadableFoldersText({locked}) + "\n" +
+                                 cannotOpenText(t.root + "a/unopened.wav", "Permission denied") +
+                                 "\n");
+    EXPECT_EQ(below.skipped, 1);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {t.root + "a/one.wav", "a"}, {t.root + "a/unopened.wav", "a"}, {t.root + "z/two.wav", "z"}};
     EXPECT_EQ(pairs(below.items), expected);
 
     for (const InputList& list : {top, flat}) {
@@ -709,6 +720,34 @@ TEST(InputList, UnreadableFoldersAreAnErrorAtTheTopAndAWarningBelow)
                   "velmora-cli: Cannot read folder \"" + locked + "\". Permission denied\n");
         EXPECT_TRUE(list.items.empty());
     }
+}
+
+// A tree deeper than the system's limit on a path: the folder past it is named, not skipped.
+TEST(InputList, AFolderPastThePathLimitIsNamedAsUnreadable)
+{
+    Tree t;
+    t.file("top.wav");
+    const std::string piece(200, 'd');
+    int fd = ::open(t.root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::string deep = t.root;
+    for (int level = 0; level < 25; ++level) { // 5,000 characters, past PATH_MAX's 4,096
+        ASSERT_EQ(::mkdirat(fd, piece.c_str(), 0755), 0);
+        const int inner = ::openat(fd, piece.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(inner, 0);
+        fd = inner;
+        deep += piece + "/";
+    }
+    ::close(::openat(fd, "deep.wav", O_WRONLY | O_CREAT, 0644));
+    ::close(fd);
+
+    const InputList list = expandInputs({t.root}, true);
+    EXPECT_EQ(list.skipped, 1);
+    EXPECT_NE(list.warning.find("This folder could not be read:"), std::string::npos);
+    EXPECT_EQ(list.items.size(), 1U);
+    // rm walks by descriptors, past the limit that the tree's own removal would meet.
+    EXPECT_EQ(std::system(("rm -rf '" + t.root + piece + "'").c_str()), 0);
 }
 
 namespace
@@ -819,4 +858,23 @@ TEST(AccountJson, AnEmptyAccountAndLengthsThatAreNotLengths)
     const QJsonObject file = document.object().value("files").toArray()[0].toObject();
     EXPECT_TRUE(file.value("seconds_before").isNull()) << json;
     EXPECT_TRUE(file.value("seconds_after").isNull()) << json;
+}
+
+// A name may hold any byte but "/" and zero; on a terminal none of them may act as a control.
+TEST(TerminalText, ControlCharactersAreShownAsLsShowsThem)
+{
+    const std::vector<std::tuple<std::string, bool, std::string>> cases{
+        {"plain name é.wav", false, "plain name é.wav"},
+        {"\x1b]0;owned\x07.wav", false, "\\033]0;owned\\a.wav"},
+        {"\x1b[2J\x1b[H", false, "\\033[2J\\033[H"},
+        {"a\rb\tc\bd\x7f", false, "a\\rb\\tc\\bd\\177"},
+        {"one\ntwo", false, "one\\ntwo"},
+        {"one\ntwo", true, "one\ntwo"},
+        {"\xc2\x9b"
+         "2J",
+         false, "\\302\\2332J"},
+        {"\xc2\xa0", false, "\xc2\xa0"}, // a no-break space is no control
+    };
+    for (const auto& [text, keepLineBreaks, shown] : cases)
+        EXPECT_EQ(escapedForTerminal(text, keepLineBreaks), shown) << text;
 }

@@ -216,10 +216,11 @@ TEST(OutputFolder, OutputPathsKeepTheSubFolderAndItsNewRule)
         Tffinfo info{input, "1", "", ""};
         info.outputSubfolder = "B";
         EXPECT_EQ(outputPath(info, s), c.path) << c.name;
-        // The encoder writes into the output folder itself, made already, never into B.
+        // The encoder writes beside the output, on its file system, so that placing is a rename.
         const std::string temporary = temporaryPathFor(info, s);
-        EXPECT_EQ(temporary.substr(0, c.folder.size() + 1), c.folder + "/") << c.name;
-        EXPECT_EQ(temporary.find('/', c.folder.size() + 1), std::string::npos) << c.name;
+        const std::string folder = c.path.substr(0, c.path.rfind('/') + 1);
+        EXPECT_EQ(temporary.substr(0, folder.size()), folder) << c.name;
+        EXPECT_EQ(temporary.find('/', folder.size()), std::string::npos) << c.name;
     }
     // An output named by another file of the batch in its sub-folder takes "NEW_" as well.
     const std::string taken = t.file("out/B/c.wav");
@@ -321,10 +322,13 @@ TEST_F(FolderTreeWindow, TheMenuItemAddsTheFilesWithTheirSubFolders)
     EXPECT_EQ(w.main.rowCount(), 5);
 }
 
-TEST_F(FolderTreeWindow, UnreadableFoldersAreNamedInOneMessageAtTheEnd)
+// A file that cannot be opened keeps its row, to fail in the batch as that file's failure, and
+// the adding goes on; the message names it after the folders.
+TEST_F(FolderTreeWindow, UnreadableFoldersAndFilesAreNamedInOneMessageAtTheEnd)
 {
-    for (const char* name : {"a/one.wav", "k1/x.wav", "k2/y.wav", "z/two.wav"})
+    for (const char* name : {"a/one.wav", "a/shut.wav", "k1/x.wav", "k2/y.wav", "z/two.wav"})
         t.file(name);
+    ASSERT_EQ(::chmod((t.root + "a/shut.wav").c_str(), 0), 0);
     for (const char* locked : {"k1", "k2"})
         ASSERT_EQ(::chmod((t.root + locked).c_str(), 0), 0);
     {
@@ -339,12 +343,13 @@ TEST_F(FolderTreeWindow, UnreadableFoldersAreNamedInOneMessageAtTheEnd)
     for (const char* locked : {"k1", "k2"})
         ::chmod((t.root + locked).c_str(), 0700);
 
-    EXPECT_EQ(rows(), (std::vector<std::pair<std::string, std::string>>{{"a/one.wav", "a"},
-                                                                        {"z/two.wav", "z"}}));
+    EXPECT_EQ(rows(), (std::vector<std::pair<std::string, std::string>>{
+                          {"a/one.wav", "a"}, {"a/shut.wav", "a"}, {"z/two.wav", "z"}}));
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     EXPECT_EQ(w.dialogs.messages[0].text,
               QString::fromStdString("2 folders could not be read:\n" + t.root + "k1/\n" + t.root +
-                                     "k2/"));
+                                     "k2/\n" +
+                                     cannotOpenText(t.root + "a/shut.wav", "Permission denied")));
     EXPECT_EQ(w.dialogs.messages[0].owner, &w.main);
 }
 

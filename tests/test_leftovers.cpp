@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -40,6 +42,9 @@ namespace fs = std::filesystem;
 
 const std::string progressLine =
     "size=     256kB time=00:00:01.00 bitrate=1405.5kbits/s speed= 125x    \\r";
+// What the encoder prints as it ends, here for far more audio than "half a file".
+const std::string closingStatistics = "video:0kB audio:34kB subtitle:0kB other streams:0kB global "
+                                      "headers:0kB muxing overhead: unknown\\n";
 
 // Every file of a folder with its content.
 std::map<std::string, std::string> contents(const std::string& folder)
@@ -82,7 +87,16 @@ private:
 } // namespace
 
 // How a conversion that has begun to write its output ends.
-enum class Ending { encoderFails, diskFills, cancel, encoderKilled };
+// A full disk at the last write leaves the encoder exiting 0 all the same: it only says so, or
+// its statistics give more audio than the file holds.
+enum class Ending {
+    encoderFails,
+    diskFills,
+    closeFailsQuietly,
+    outputShort,
+    cancel,
+    encoderKilled
+};
 
 struct LeftoverCase {
     const char* name;
@@ -106,6 +120,13 @@ TEST_P(Leftovers, NothingIsLeftAndAnEarlierFileIsUnchanged)
         break;
     case Ending::diskFills:
         fake.setScript(begin + "err Error closing file x: No space left on device\\n\nexit 1\n");
+        break;
+    case Ending::closeFailsQuietly:
+        fake.setScript(begin + "err Error writing trailer of x: No space left on device\\n" +
+                       closingStatistics + "Error closing file x: No space left on device\\n\n");
+        break;
+    case Ending::outputShort:
+        fake.setScript(begin + "err " + closingStatistics + "\n");
         break;
     case Ending::cancel:
     case Ending::encoderKilled:
@@ -150,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Leftovers,
                              {"failure over a file", Ending::encoderFails, true},
                              {"full disk", Ending::diskFills, false},
                              {"full disk over a file", Ending::diskFills, true},
+                             {"close fails, exit 0", Ending::closeFailsQuietly, false},
+                             {"close fails, exit 0, over a file", Ending::closeFailsQuietly, true},
+                             {"output short of its audio", Ending::outputShort, false},
+                             {"output short of its audio, over a file", Ending::outputShort, true},
                              {"Cancel", Ending::cancel, false},
                              {"Cancel over a file", Ending::cancel, true},
                              {"encoder killed", Ending::encoderKilled, false},
@@ -385,6 +410,27 @@ TEST_F(RealFaults, AFullDiskKeepsTheEarlierFileAndSaysSo)
                                                         "Error closing file " + out +
                                                             "/a.wav: No space left on device"}));
     EXPECT_EQ(contents(out), (std::map<std::string, std::string>{{"a.wav", "an earlier file"}}));
+}
+
+// ffmpeg buffers an MP3 and learns of the full disk only at its trailer; it then exits 0 with a
+// cut or empty file, which must not take the output's name.
+TEST_F(RealFaults, AFullDiskAtTheLastWriteIsAFailureThoughTheEncoderExitsZero)
+{
+    const std::string out = w.path("full");
+    Mount disk(out, "tmpfs", "size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+    std::ofstream(out + "/a.mp3") << "an earlier file";
+    w.main.cbk_audioformatconverting->setChecked(true);
+    w.main.cb_audioformat->setCurrentText(QStringLiteral("*.MP3"));
+
+    w.process(out);
+
+    const std::vector<std::string> lines = messageLines();
+    ASSERT_EQ(lines.size(), 3U) << w.dialogs.messages.size();
+    EXPECT_EQ(lines[1], "Pre-process error! Conversion failed");
+    EXPECT_EQ(lines[2], "Error closing file " + out + "/a.mp3: No space left on device");
+    EXPECT_EQ(contents(out), (std::map<std::string, std::string>{{"a.mp3", "an earlier file"}}));
 }
 
 TEST_F(RealFaults, AReadOnlyFolderSaysWhy)

@@ -7,11 +7,13 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
+#include "tests/support/processes.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -227,6 +229,28 @@ TEST(OutputFiles, PlacementTakesAFreeNameAndTrashesAnUnlistedFile)
     EXPECT_EQ(replacing.trashPath, trash.folder() + "/files/a.wav");
     EXPECT_EQ(test::readFile(d + "/a.wav"), "new two");
     EXPECT_EQ(trash.contents(), (std::map<std::string, std::string>{{"a.wav", "new one"}}));
+}
+
+// Killed outright with the earlier file in the trash and the output not yet under its name: the
+// janitor gives the output its name, so both files are still there.
+TEST(OutputFiles, AProgramKilledBetweenTheTrashAndTheNameLosesNeither)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    TrashOverride trash;
+    write(d + "/a.wav", "earlier");
+    write(d + "/.velmora-1.wav", "new");
+
+    QProcess program;
+    program.start(VELMORA_PLACE_AND_DIE, {QString::fromStdString(d + "/.velmora-1.wav"),
+                                          QString::fromStdString(d + "/a.wav")});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "it did not die where it should";
+
+    EXPECT_TRUE(test::eventually([&] { return fs::exists(d + "/a.wav"); }));
+    EXPECT_EQ(test::readFile(d + "/a.wav"), "new");
+    EXPECT_FALSE(fs::exists(d + "/.velmora-1.wav"));
+    EXPECT_EQ(trash.contents(), (std::map<std::string, std::string>{{"a.wav", "earlier"}}));
 }
 
 TEST(OutputFiles, ALinkIsReplacedAsANameAndItsTargetIsNeverWritten)

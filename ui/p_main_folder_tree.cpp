@@ -18,6 +18,8 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace velmora
 {
@@ -79,6 +81,7 @@ void Tmain::addFolderTreeClick()
     busy.setRange(0, static_cast<int>(scan.files.size()));
     std::size_t next = 0;
     std::exception_ptr failure;
+    std::vector<std::string> unopened;
     QEventLoop loop;
     connect(&busy, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
     connect(&busy, &QDialog::rejected, &loop, &QEventLoop::quit);
@@ -90,10 +93,15 @@ void Tmain::addFolderTreeClick()
             for (std::size_t end = std::min(next + rowsPerSlice, scan.files.size()); next < end;
                  ++next) {
                 const TreeFile& file = scan.files[next];
-                add_file_b(file.path, file.subfolder);
+                try {
+                    add_file_b(file.path, file.subfolder);
+                } catch (const FileOpenError& e) {
+                    // Its row stays: a file that cannot be opened is that file's failure in the
+                    // batch, not the end of the adding.
+                    unopened.push_back(e.what());
+                }
             }
         } catch (...) {
-            // As with the folder button, the first file that cannot be opened ends the adding.
             failure = std::current_exception();
             next = scan.files.size();
         }
@@ -109,10 +117,16 @@ void Tmain::addFolderTreeClick()
     }
     busy.close();
 
-    if (!scan.unreadable.empty())
-        dialogs_.message(this, QString::fromLatin1(product::title),
-                         QString::fromLocal8Bit(unreadableFoldersText(scan.unreadable)),
+    if (!scan.unreadable.empty() || !unopened.empty()) {
+        std::string text =
+            scan.unreadable.empty() ? std::string() : unreadableFoldersText(scan.unreadable);
+        for (std::size_t i = 0; i < unopened.size() && i < 20; ++i)
+            text += (text.empty() ? "" : "\n") + unopened[i];
+        if (unopened.size() > 20)
+            text += "\n... and " + std::to_string(unopened.size() - 20) + " more";
+        dialogs_.message(this, QString::fromLatin1(product::title), QString::fromLocal8Bit(text),
                          MessageIcon::exclamation);
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
