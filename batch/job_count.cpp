@@ -41,6 +41,11 @@ int jobsForBatch(int requested, int rows, int cores, long limit)
     return static_cast<int>(std::max(std::min({wanted, static_cast<long>(rows), carried}), 1L));
 }
 
+bool roomForProbeHelper(long descriptors)
+{
+    return descriptors >= 2 * descriptorsPerJob;
+}
+
 long descriptorLimit()
 {
     rlimit limit{};

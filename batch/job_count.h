@@ -26,4 +26,9 @@ long descriptorLimit();
 // is taken from what is free, not from the limit alone.
 long freeDescriptors();
 
+// Whether the probe helper, which holds descriptors for as long as it stays, may describe a file
+// when the program may still open `descriptors`: only with room for a conversion beside it, so
+// that the helper never costs a file its conversion.
+bool roomForProbeHelper(long descriptors);
+
 } // namespace velmora

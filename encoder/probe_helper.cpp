@@ -119,6 +119,19 @@ bool probeHelperUsable(std::string_view encoder, std::string_view systemEncoder,
            named == helper;
 }
 
+bool helperAnswersAsEncoder(std::string_view path, const char* const* environment)
+{
+    // libavdevice's video input claims these names before any file is opened.
+    if (path.starts_with("/dev/video"))
+        return false;
+    for (const char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view variable = *entry;
+        if (variable.starts_with("AV_LOG_") || variable.starts_with("FFREPORT="))
+            return false;
+    }
+    return true;
+}
+
 std::string composeDescription(std::string_view banner, std::string_view helperText)
 {
     std::string description;
@@ -347,6 +360,8 @@ HelperDescription describeWithHelper(const std::string& clientpath, const std::s
                                      const std::function<bool()>& stop)
 {
     HelperDescription result;
+    if (!helperAnswersAsEncoder(path, environ))
+        return result;
     const std::string banner = encoderBanner(clientpath);
     if (banner.empty())
         return result;

@@ -37,6 +37,12 @@ void setBuiltInProbeHelper(const std::string& helper, const std::string& systemE
 bool probeHelperUsable(std::string_view encoder, std::string_view systemEncoder,
                        std::string_view banner, const EncoderLibraries& helper);
 
+// Whether the helper's answer for `path` is the encoder's whatever the file, given the program's
+// `environment` (as `environ`): not where the encoder's log is set up by the environment (colours
+// forced by AV_LOG_FORCE_COLOR and its kin, a report by FFREPORT), nor for a path that the
+// encoder's device input claims (/dev/video...).
+bool helperAnswersAsEncoder(std::string_view path, const char* const* environment);
+
 // The description as the encoder would have printed it: its banner, then the helper's text.
 std::string composeDescription(std::string_view banner, std::string_view helperText);
 

@@ -6,6 +6,7 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/fake_encoder.h"
+#include "tests/support/mount.h"
 #include "tests/support/processes.h"
 #include "tests/support/program_run.h"
 #include "ui/list_preview.h"
@@ -360,6 +361,47 @@ TEST_F(Cli, TheDryRunAndTheBatchAgreeOnNamesThatClashOrCannotBe)
     EXPECT_EQ(tree(own).size(), 1U);
 }
 
+// An output sub-folder that is another file system: the temporary file is made there, so that
+// placing is a rename on one file system.
+TEST_F(Cli, AnOutputSubFolderOnAnotherFileSystem)
+{
+    const std::string in = folder("tree");
+    fs::create_directory(in + "/B");
+    fs::copy_file(lib().pattern, in + "/B/x.wav");
+    const std::string out = folder("out");
+    test::Mount disk(out + "/B", "tmpfs", "size=8m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+    const Ran ran = cli({"--recursive", "--output", q(out), q(in)});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(names(tree(out)), std::vector<std::string>{"B/x.wav"});
+}
+
+// The probe's helper holds descriptors while it stays; with few to spare it gives way, so that it
+// never costs a file its conversion: at every descriptor limit, as many files are converted as
+// without the helper (an ffmpeg log variable in the environment keeps it out).
+TEST_F(Cli, ALowDescriptorLimitConvertsAsManyFilesAsWithoutTheHelper)
+{
+    const std::string in = folder("four");
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+        fs::copy_file(lib().pattern, in + "/" + name);
+    const auto converted = [&](int limit, bool helper) {
+        const std::string out = folder("out" + std::to_string(limit) + (helper ? "h" : ""));
+        const QString command = QString("ulimit -n %1 && %2exec \"$0\" \"$@\"")
+                                    .arg(limit)
+                                    .arg(helper ? "" : "AV_LOG_FORCE_NOCOLOR=1 ");
+        velmora::test::runProgram("sh", {"-c", command, VELMORA_CLI, "--mode", "trim-begin",
+                                         "--jobs", "1", "--output", q(out), q(in)});
+        return tree(out).size();
+    };
+    for (const int limit : {16, 18, 20, 24}) {
+        const std::size_t helped = converted(limit, true);
+        EXPECT_EQ(helped, converted(limit, false)) << limit << " descriptors";
+        if (limit == 24)
+            EXPECT_EQ(helped, 4U);
+    }
+}
+
 // What cannot be run ends with status 2 before anything is written.
 TEST_F(Cli, UsageErrorsEndWithStatusTwoAndWriteNothing)
 {
@@ -445,6 +487,28 @@ TEST_F(Cli, OnATerminalTheProgressIsOneLineRedrawn)
     EXPECT_EQ(shown.find("converted"), std::string::npos) << "a line per file";
     EXPECT_NE(shown.find("The process completed successfully"), std::string::npos);
     EXPECT_EQ(names(tree(out)), (std::vector<std::string>{"noisy.wav", "pattern.wav"}));
+}
+
+// A name's control characters reach a terminal escaped: the name cannot retitle the window or
+// clear the screen. Into a pipe the name stays its bytes, for scripts.
+TEST_F(Cli, OnATerminalANameCannotControlIt)
+{
+    const std::string in = folder("names");
+    const std::string name = in + "/\x1b]0;owned\x07\x1b[2J.wav";
+    fs::copy_file(lib().pattern, name);
+    const std::string out = folder("out");
+    QProcess script;
+    script.start("script",
+                 {"-qec", q("'" VELMORA_CLI "' --dry-run --output '" + out + "' '" + in + "'"),
+                  "/dev/null"});
+    ASSERT_TRUE(script.waitForFinished(180000));
+    const std::string shown = script.readAllStandardOutput().toStdString();
+    EXPECT_EQ(script.exitCode(), 0) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_NE(shown.find(in + "/\\033]0;owned\\a\\033[2J.wav"), std::string::npos) << shown;
+
+    const Ran piped = cli({"--dry-run", "--output", q(out), q(in)});
+    EXPECT_EQ(piped.out.substr(0, name.size()), name);
 }
 
 namespace

@@ -314,6 +314,22 @@ TEST(ProbeRun, AnEndlessDescriptionIsKeptWithinItsLimits)
     EXPECT_EQ(detail, "in.mp3: Permission denied");
 }
 
+// A valid file whose tags run past the cap: its length and streams are read all the same.
+TEST(ProbeRun, TheLengthPastTheCapOnADescriptionIsStillRead)
+{
+    // 9.3 MB of lyrics, one tag line each, then the lines the probe reads.
+    test::FakeEncoder fake("out Input #0, flac, from 'in.flac':\\n  Metadata:\\n\n"
+                           "repeat 300000     lyrics          : la la la la la\\n\n"
+                           "out   Duration: 00:00:04.00, start: 0.000000, bitrate: 17000 kb/s\\n"
+                           "    Stream #0:0: Audio: flac, 44100 Hz, stereo, s16\\n\n");
+    QLineEdit edit1;
+    Tffinfo info;
+    std::string reason;
+    ASSERT_TRUE(getfileinfo(reason, fake.file("in.flac"), info, edit1)) << reason;
+    EXPECT_EQ(info.duration, "00:00:04.00");
+    EXPECT_EQ(static_cast<std::size_t>(edit1.text().size()), edit1Limit);
+}
+
 TEST(ProbeRun, FailsWithNoDurationAndEmptiesTheFieldFirst)
 {
     test::FakeEncoder fake("err x.mp3: Invalid data found when processing input\\n\nexit 1\n");

@@ -545,6 +545,33 @@ TEST_P(HelperUsable, OnlyForTheEncoderWhoseLibrariesItRuns)
 
 INSTANTIATE_TEST_SUITE_P(Cases, HelperUsable, testing::ValuesIn(useCases), test::caseName<UseCase>);
 
+// Where the encoder's text depends on more than the file, the encoder answers.
+TEST(HelperUsable, NotWhereTheEnvironmentOrADeviceChangesTheEncodersAnswer)
+{
+    const char* plain[] = {"HOME=/root", "TERM=xterm-256color", "LANG=C.UTF-8", nullptr};
+    const char* colour[] = {"HOME=/root", "AV_LOG_FORCE_COLOR=1", nullptr};
+    const char* colours[] = {"AV_LOG_FORCE_256COLOR=1", nullptr};
+    const char* report[] = {"FFREPORT=file=/tmp/r.log", nullptr};
+    const struct {
+        const char* path;
+        const char* const* environment;
+        bool usable;
+    } cases[] = {
+        {"/music/a.wav", plain, true},       {"/music/a.wav", nullptr, true},
+        {"/music/a.wav", colour, false},     {"/music/a.wav", colours, false},
+        {"/music/a.wav", report, false},     {"/dev/video0", plain, false},
+        {"/dev/videos/a.wav", plain, false}, {"/music/dev/video0.wav", plain, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(helperAnswersAsEncoder(c.path, c.environment), c.usable) << c.path;
+
+    // And in use: with colours forced, the description is the encoder's.
+    ::setenv("AV_LOG_FORCE_COLOR", "1", 1);
+    const HelperDescription forced = describeWithHelper(VELMORA_FFMPEG, "/nonexistent/x.wav");
+    ::unsetenv("AV_LOG_FORCE_COLOR");
+    EXPECT_EQ(forced.status, HelperDescription::Status::unusable);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Helpers that die, hang or misbehave
 
