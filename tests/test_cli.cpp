@@ -377,6 +377,25 @@ TEST_F(Cli, AnOutputSubFolderOnAnotherFileSystem)
     EXPECT_EQ(names(tree(out)), std::vector<std::string>{"B/x.wav"});
 }
 
+// A person waits for the dry run: its decoding runs at the program's own priority, not in the
+// background as the window's preview does.
+TEST_F(Cli, TheDryRunDecodesAtNormalPriority)
+{
+    const std::string windir = folder("windows");
+    fs::create_directories(windir + "/servicemirk927");
+    const std::string client = windir + "/servicemirk927/client.exe";
+    std::ofstream(client) << "#!/bin/sh\nnice >> '" << windir << "/niceness'\nexec '"
+                          << VELMORA_FFMPEG << "' \"$@\"\n";
+    fs::permissions(client, fs::perms::owner_all);
+    const Ran dry =
+        velmora::test::runProgram("env", {q("WINDIR=" + windir), VELMORA_CLI, "--dry-run",
+                                          "--output", q(folder("out")), q(lib().pattern)});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    const std::string niceness = test::readFile(windir + "/niceness");
+    EXPECT_FALSE(niceness.empty());
+    EXPECT_EQ(niceness.find_first_not_of("0\n"), std::string::npos) << niceness;
+}
+
 // The probe's helper holds descriptors while it stays; with few to spare it gives way, so that it
 // never costs a file its conversion: at every descriptor limit, as many files are converted as
 // without the helper (an ffmpeg log variable in the environment keeps it out).
@@ -397,8 +416,9 @@ TEST_F(Cli, ALowDescriptorLimitConvertsAsManyFilesAsWithoutTheHelper)
     for (const int limit : {16, 18, 20, 24}) {
         const std::size_t helped = converted(limit, true);
         EXPECT_EQ(helped, converted(limit, false)) << limit << " descriptors";
-        if (limit == 24)
+        if (limit == 24) {
             EXPECT_EQ(helped, 4U);
+        }
     }
 }
 
