@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/p_flash.h"
+#include "batch/product.h"
 #include "encoder/checkclient.h"
 #include "encoder/termination.h"
 #include "ui/dialogs.h"
@@ -25,7 +26,7 @@ int runStartup(QApplication& app, Dialogs& dialogs, int jobs)
     if (!checkclient(clienterror)) {
         // The title is not set yet, so the message carries the platform's default caption.
         dialogs.message(nullptr, QCoreApplication::applicationName(),
-                        QStringLiteral("Client program error! ") +
+                        QString::fromLatin1(product::encoderErrorMessage) +
                             QString::fromLocal8Bit(clienterror),
                         MessageIcon::none);
         return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/field_rules.h"
+
 #include <string>
 
 namespace velmora
@@ -31,8 +33,10 @@ public:
 // Plain values, for tests and benchmarks.
 struct JobValues final : JobSettings {
     Mode mode_ = Mode::all;
-    std::string d = "0.01", k = "0.00", threshold = "-40", beginsec = "1.000", endsec = "1.000",
-                beginsec2 = "1.000", endsec2 = "1.000";
+    std::string d{minimumDurationField.initial}, k{keptSilenceField.initial},
+        threshold{thresholdField.initial}, beginsec{paddingField.initial},
+        endsec{paddingField.initial}, beginsec2{paddingField.initial},
+        endsec2{paddingField.initial};
     bool converting = false;
     std::string format = "*.WAV";
     std::string folder;

@@ -14,4 +14,9 @@ inline constexpr char supportAddress[] = "support@velmora.example";
 inline constexpr char AudioExtList[] =
     "*.WAV;*.MP3;*.WMA;*.AAC;*.AC3;*.FLAC;*.M4A;*.MKA;*.MP2;*.OGG;*.RA;*.AIF;*.AIFF;*.AIFC;*.AU;";
 
+// The messages that both faces, the window and velmora-cli, give in the same words.
+inline constexpr char noFilesMessage[] = "Please add files at first!";
+inline constexpr char encoderErrorMessage[] = "Client program error! "; // then the failure code
+inline constexpr char completedMessage[] = "The process completed successfully";
+
 } // namespace velmora::product

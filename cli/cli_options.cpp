@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include "batch/field_rules.h"
 #include "batch/file_list_logic.h"
 #include "batch/job_count.h"
 #include "batch/noise_floor.h"
@@ -22,10 +23,11 @@ namespace velmora
 namespace
 {
 
-// The window's field lengths (ui/p_main_options.cpp).
-constexpr std::size_t durationLimit = 5; // ed_2option, ed_5option
-constexpr std::size_t thresholdLimit = 6;
-constexpr std::size_t paddingLimit = 7; // ed_beginsec, ed_endsec and their "2" pair
+// The window's field lengths; ed_2option and ed_5option hold as many characters.
+constexpr auto durationLimit = static_cast<std::size_t>(minimumDurationField.maxLength);
+static_assert(minimumDurationField.maxLength == keptSilenceField.maxLength);
+constexpr auto thresholdLimit = static_cast<std::size_t>(thresholdField.maxLength);
+constexpr auto paddingLimit = static_cast<std::size_t>(paddingField.maxLength);
 
 const struct {
     std::string_view name;

@@ -3,6 +3,7 @@
 #include "batch/batch_account.h"
 #include "batch/batch_run.h"
 #include "batch/output_files.h"
+#include "batch/product.h"
 #include "cli/cli_options.h"
 #include "cli/dry_run.h"
 #include "cli/input_list.h"
@@ -106,7 +107,7 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
     for (const InputItem& item : list.items)
         order.items.push_back({item.path, item.subfolder, std::nullopt});
     if (order.items.empty()) {
-        std::fprintf(err, "Please add files at first!\n");
+        std::fprintf(err, "%s\n", product::noFilesMessage);
         return 2;
     }
     if (!options.report.empty() && !options.dryRun) {
@@ -125,7 +126,7 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
 
     std::string code;
     if (!checkclient(code)) {
-        std::fprintf(err, "Client program error! %s\n", code.c_str());
+        std::fprintf(err, "%s%s\n", product::encoderErrorMessage, code.c_str());
         return 1;
     }
     // A signal during the checks: nothing has started.
@@ -168,7 +169,7 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
             report.message("The process completed, but " + std::to_string(list.skipped) +
                            (list.skipped == 1 ? " folder" : " folders") + " could not be read");
         else if (end == BatchEnd::completed)
-            report.message("The process completed successfully");
+            report.message(product::completedMessage);
         // A folder that could not be read is a failure of the run, as a file's is.
         status = end == BatchEnd::completed && failures == 0 && list.skipped == 0 ? 0 : 1;
     }

@@ -2,6 +2,7 @@
 // three "Default" boxes and the threshold's "Automatic" box.
 #include "ui/p_main.h"
 
+#include "batch/field_rules.h"
 #include "batch/silence_threshold.h"
 #include "ui/list_preview.h"
 #include "ui/local_text.h"
@@ -20,6 +21,11 @@ namespace velmora
 
 namespace
 {
+
+QString fieldText(const FieldRule& rule)
+{
+    return QString::fromLatin1(rule.initial.data(), static_cast<qsizetype>(rule.initial.size()));
+}
 
 // Cuts typed and pasted text to the field's length, as a plain edit control does, while a longer
 // text set by the program itself (the leave-field check can add a "0") is kept.
@@ -111,8 +117,9 @@ void Tmain::buildOptions()
               {13, 105, 276, 17});
     radio_all->setChecked(true);
 
-    ed_2optionField = numberField("ed_2option", QStringLiteral("0.01"), 5, {618, 17, 41, 21},
-                                  QStringLiteral("Minimum non-silence duration, seconds"));
+    ed_2optionField =
+        numberField("ed_2option", fieldText(minimumDurationField), minimumDurationField.maxLength,
+                    {618, 17, 41, 21}, QStringLiteral("Minimum non-silence duration, seconds"));
     ed_2optionField->setEnabled(false);
     label(g, "label_2option", QStringLiteral("Minimum non-silence duration"), 441, 20,
           ed_2optionField);
@@ -130,7 +137,8 @@ void Tmain::buildOptions()
         {441, 43, 348, 39});
     ed_2optionField->setAccessibleDescription(help1->text());
 
-    ed_5optionField = numberField("ed_5option", QStringLiteral("0.00"), 5, {649, 102, 41, 21},
+    ed_5optionField = numberField("ed_5option", fieldText(keptSilenceField),
+                                  keptSilenceField.maxLength, {649, 102, 41, 21},
                                   QStringLiteral("Maximum silence duration to be left, seconds"));
     ed_5optionField->setEnabled(false);
     label(g, "label_5option", QStringLiteral("Maximum silence duration to be left"), 441, 106,
@@ -148,9 +156,9 @@ void Tmain::buildOptions()
                                    {441, 124, 346, 26});
     ed_5optionField->setAccessibleDescription(help2->text());
 
-    const QString threshold = QString::fromLatin1(defaultThreshold);
-    ed_thresholdField = numberField("ed_threshold", threshold, 6, {550, 156, 46, 21},
-                                    QStringLiteral("Silence threshold"));
+    const QString threshold = fieldText(thresholdField);
+    ed_thresholdField = numberField("ed_threshold", threshold, thresholdField.maxLength,
+                                    {550, 156, 46, 21}, QStringLiteral("Silence threshold"));
     ed_thresholdField->setEnabled(false);
     label(g, "label_threshold", QStringLiteral("Silence threshold:"), 441, 159, ed_thresholdField);
     label(g, "label_threshold_db", QStringLiteral("dB"), 600, 159, ed_thresholdField);
@@ -178,21 +186,24 @@ void Tmain::buildOptions()
     // screen reader hears the whole sentence as its name.
     const QString beginning = QStringLiteral("Add silence at the beginning");
     radio_begin2 = radio(g, "radio_begin2", beginning, {13, 142, 188, 17});
-    ed_beginsecField = numberField("ed_beginsec", QStringLiteral("1.000"), 7, {195, 142, 52, 21},
-                                   QStringLiteral("Silence added at the beginning, seconds"));
+    ed_beginsecField =
+        numberField("ed_beginsec", fieldText(paddingField), paddingField.maxLength,
+                    {195, 142, 52, 21}, QStringLiteral("Silence added at the beginning, seconds"));
     label(g, "label_beginsec_sec", QStringLiteral("sec"), 248, 144, ed_beginsecField);
     radio_end2 =
         radio(g, "radio_end2", QStringLiteral("Add silence at the end"), {13, 170, 147, 17});
-    ed_endsecField = numberField("ed_endsec", QStringLiteral("1.000"), 7, {161, 168, 52, 21},
-                                 QStringLiteral("Silence added at the end, seconds"));
+    ed_endsecField =
+        numberField("ed_endsec", fieldText(paddingField), paddingField.maxLength,
+                    {161, 168, 52, 21}, QStringLiteral("Silence added at the end, seconds"));
     label(g, "label_endsec_sec", QStringLiteral("sec"), 215, 172, ed_endsecField);
     radio_all2 = radio(g, "radio_all2", beginning, {13, 196, 188, 17});
     radio_all2->setAccessibleName(QStringLiteral("Add silence at the beginning and end"));
-    ed_beginsec2Field =
-        numberField("ed_beginsec2", QStringLiteral("1.000"), 7, {196, 196, 52, 21},
-                    QStringLiteral("Both ends: silence added at the beginning, seconds"));
+    ed_beginsec2Field = numberField(
+        "ed_beginsec2", fieldText(paddingField), paddingField.maxLength, {196, 196, 52, 21},
+        QStringLiteral("Both ends: silence added at the beginning, seconds"));
     label(g, "label_beginsec2_sec", QStringLiteral("sec and end"), 251, 198, ed_beginsec2Field);
-    ed_endsec2Field = numberField("ed_endsec2", QStringLiteral("1.000"), 7, {324, 196, 52, 21},
+    ed_endsec2Field = numberField("ed_endsec2", fieldText(paddingField), paddingField.maxLength,
+                                  {324, 196, 52, 21},
                                   QStringLiteral("Both ends: silence added at the end, seconds"));
     label(g, "label_endsec2_sec", QStringLiteral("sec"), 378, 198, ed_endsec2Field);
 
@@ -275,7 +286,7 @@ void Tmain::cb1Click()
 {
     if (cb1->isChecked()) {
         ed_2optionField->setEnabled(false);
-        setFieldText(ed_2optionField, QStringLiteral("0.01"));
+        setFieldText(ed_2optionField, fieldText(minimumDurationField));
     } else {
         ed_2optionField->setEnabled(true);
     }

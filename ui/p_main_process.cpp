@@ -88,7 +88,7 @@ void Tmain::BitBtn1Click()
 {
     if (rowCount() == 0) {
         dialogs_.message(this, QStringLiteral("Error"),
-                         QStringLiteral("Please add files at first!"), MessageIcon::error);
+                         QString::fromLatin1(product::noFilesMessage), MessageIcon::error);
         return;
     }
     if (!browsefolder(QStringLiteral("Select an output folder for output files"), outputfolder_))
@@ -138,8 +138,7 @@ void Tmain::batchEnded(const BatchRecord& batch)
 void Tmain::Timer_endmsgTimer()
 {
     Timer_endmsg->stop();
-    if (dialogs_.messageWithDetails(this, QString(),
-                                    QStringLiteral("The process completed successfully"),
+    if (dialogs_.messageWithDetails(this, QString(), QString::fromLatin1(product::completedMessage),
                                     MessageIcon::exclamation))
         showAccount();
 }
