@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "batch/job_count.h"
+#include "rules/job_count.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
 #include "app/p_flash.h"
-#include "batch/product.h"
 #include "encoder/checkclient.h"
 #include "encoder/termination.h"
+#include "rules/product.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/velmora_icon.h"

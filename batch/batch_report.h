@@ -3,10 +3,10 @@
 // What a batch is given and what it tells while it runs. The batch depends on no window: the
 // progress dialog and the terminal each receive its reports through BatchReport.
 
+#include "analysis/known_levels.h"
 #include "batch/batch_account.h"
-#include "batch/job_settings.h"
-#include "batch/known_levels.h"
-#include "batch/time_left.h"
+#include "rules/job_settings.h"
+#include "rules/time_left.h"
 
 #include <optional>
 #include <string>

@@ -1,15 +1,16 @@
 #include "batch/batch_run.h"
 
-#include "batch/conversion_command.h"
 #include "batch/file_progress.h"
 #include "batch/file_work.h"
-#include "batch/job_count.h"
-#include "batch/job_settings.h"
 #include "batch/output_files.h"
+#include "batch/output_names.h"
 #include "batch/parallel_batch.h"
-#include "batch/progress_line.h"
 #include "batch/progress_pacer.h"
 #include "encoder/probe_helper.h"
+#include "rules/conversion_command.h"
+#include "rules/job_count.h"
+#include "rules/job_settings.h"
+#include "rules/progress_line.h"
 
 #include <QElapsedTimer>
 #include <QThread>

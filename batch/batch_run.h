@@ -2,7 +2,7 @@
 
 #include "batch/batch_account.h"
 #include "batch/batch_report.h"
-#include "batch/ffinfo.h"
+#include "rules/ffinfo.h"
 
 namespace velmora
 {

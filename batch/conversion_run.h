@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/ffinfo.h"
+#include "rules/ffinfo.h"
 
 #include <memory>
 #include <string>

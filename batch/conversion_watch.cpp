@@ -1,8 +1,8 @@
 #include "batch/conversion_watch.h"
 
 #include "batch/file_progress.h"
-#include "batch/progress_line.h"
 #include "encoder/runclient.h"
+#include "rules/progress_line.h"
 
 namespace velmora
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/encoder_error.h"
+#include "rules/encoder_error.h"
 
 #include <functional>
 #include <string>

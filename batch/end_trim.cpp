@@ -1,14 +1,14 @@
 #include "batch/end_trim.h"
 
-#include "batch/conversion_command.h"
+#include "analysis/sample_pipe.h"
 #include "batch/conversion_watch.h"
-#include "batch/encoder_error.h"
 #include "batch/file_progress.h"
-#include "batch/progress_line.h"
-#include "batch/sample_pipe.h"
-#include "batch/silence_threshold.h"
 #include "encoder/clientpath.h"
 #include "encoder/runclient.h"
+#include "rules/conversion_command.h"
+#include "rules/encoder_error.h"
+#include "rules/progress_line.h"
+#include "rules/silence_threshold.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,10 +11,10 @@
 // and stops at the sample found (atrim, built by conversion_command.h from the EndCut handed over),
 // so it holds no more than any other mode.
 
-#include "batch/end_cut.h"
-#include "batch/end_scan.h"
-#include "batch/ffinfo.h"
-#include "batch/job_settings.h"
+#include "analysis/end_scan.h"
+#include "rules/end_cut.h"
+#include "rules/ffinfo.h"
+#include "rules/job_settings.h"
 
 #include <cstdint>
 #include <optional>

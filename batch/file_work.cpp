@@ -1,11 +1,12 @@
 #include "batch/file_work.h"
 
-#include "batch/conversion_command.h"
 #include "batch/conversion_run.h"
 #include "batch/file_progress.h"
 #include "batch/getfileinfo.h"
 #include "batch/output_files.h"
-#include "batch/progress_line.h"
+#include "batch/output_names.h"
+#include "rules/conversion_command.h"
+#include "rules/progress_line.h"
 
 #include <cstring>
 

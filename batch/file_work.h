@@ -1,9 +1,9 @@
 #pragma once
 
+#include "analysis/known_levels.h"
 #include "batch/batch_account.h"
-#include "batch/ffinfo.h"
-#include "batch/known_levels.h"
 #include "batch/output_files.h"
+#include "rules/ffinfo.h"
 
 #include <optional>
 #include <string>

@@ -1,13 +1,13 @@
 #include "batch/getfileinfo.h"
 
-#include "batch/encoder_error.h"
 #include "batch/file_progress.h"
-#include "batch/job_count.h"
-#include "batch/probe_text.h"
 #include "encoder/clientpath.h"
 #include "encoder/encoder_banner.h"
 #include "encoder/probe_helper.h"
 #include "encoder/runclient.h"
+#include "rules/encoder_error.h"
+#include "rules/job_count.h"
+#include "rules/probe_text.h"
 
 #include <algorithm>
 #include <limits>

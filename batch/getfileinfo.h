@@ -2,8 +2,8 @@
 
 #include "batch/file_progress.h"
 
-#include "batch/ffinfo.h"
 #include "encoder/command.h"
+#include "rules/ffinfo.h"
 
 #include <cstddef>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "batch/file_progress.h"
 #include "batch/file_work.h"
 #include "batch/output_files.h"
-#include "batch/progress_line.h"
+#include "rules/progress_line.h"
 
 #include <QAbstractEventDispatcher>
 #include <QThread>

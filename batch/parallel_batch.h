@@ -2,9 +2,9 @@
 
 #include "batch/batch_account.h"
 #include "batch/batch_report.h"
-#include "batch/ffinfo.h"
-#include "batch/job_settings.h"
 #include "batch/progress_pacer.h"
+#include "rules/ffinfo.h"
+#include "rules/job_settings.h"
 
 #include <QEventLoop>
 #include <QObject>

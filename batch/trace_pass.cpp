@@ -3,9 +3,9 @@
 #include "batch/conversion_watch.h"
 #include "batch/end_trim.h"
 #include "batch/file_progress.h"
-#include "batch/preview_decode.h"
-#include "batch/progress_line.h"
 #include "encoder/runclient.h"
+#include "preview/preview_decode.h"
+#include "rules/progress_line.h"
 
 namespace velmora
 {

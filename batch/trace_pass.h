@@ -4,8 +4,8 @@
 // cuts from them, and the automatic threshold its level. The file is decoded as the preview
 // decodes it (preview_decode.h), so the conversion cuts what the preview shows.
 
-#include "batch/ffinfo.h"
-#include "batch/level_trace.h"
+#include "analysis/level_trace.h"
+#include "rules/ffinfo.h"
 
 #include <memory>
 #include <string>

@@ -2,11 +2,12 @@
 // probe and conversion), one file at a time and then as many at once as the machine has cores,
 // and the same ffmpeg commands run one after the other directly, and prints wall and CPU figures
 // for each, with the most encoders seen running at once: bench_batch [files] [seconds per file].
-#include "batch/conversion_command.h"
-#include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
+#include "batch/output_names.h"
 #include "bench/direct_run.h"
 #include "encoder/clientpath.h"
+#include "rules/conversion_command.h"
+#include "rules/ffinfo.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
 #include "ui/p_progress.h"

@@ -9,12 +9,13 @@
 // (acct(2), which needs root): the records of processes whose parent is this one. Under Xvfb with
 // the accessibility bridge on (bench/clips_accessible.sh) the figures include what a screen
 // reader's bridge costs.
-#include "batch/conversion_command.h"
-#include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
-#include "batch/preview_queue.h"
+#include "batch/output_names.h"
 #include "bench/direct_run.h"
 #include "encoder/clientpath.h"
+#include "preview/preview_queue.h"
+#include "rules/conversion_command.h"
+#include "rules/ffinfo.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
 #include "ui/list_preview.h"

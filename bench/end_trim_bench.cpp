@@ -3,10 +3,10 @@
 // reversing filter on a shorter recording, for comparison per hour of audio:
 //   bench_end_trim [hours, 10] [hours for the reversing filter, 1]
 // The recording is 44.1 kHz stereo MP3 at 64 kb/s: 30 s of silence, a tone, 60 s of silence.
-#include "batch/conversion_command.h"
-#include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
 #include "bench/direct_run.h"
+#include "rules/conversion_command.h"
+#include "rules/ffinfo.h"
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
 #include "ui/probe_edit1.h"

@@ -2,9 +2,9 @@
 // the conversion, each for a while and then Cancel: the program's memory above its idle size, and
 // how much output it took.
 // bench_flood [seconds]
-#include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
 #include "encoder/runclient.h"
+#include "rules/ffinfo.h"
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
 #include "ui/probe_edit1.h"

@@ -3,11 +3,11 @@
 // a change of the threshold field until every row shows its new figure; the longest the main
 // thread kept a 10 ms timer waiting meanwhile; the memory held.
 //   bench_preview [files, 100] [seconds, 180]
-#include "batch/job_count.h"
-#include "batch/level_trace.h"
-#include "batch/preview_decode.h"
-#include "batch/preview_queue.h"
-#include "batch/silence_plan.h"
+#include "analysis/level_trace.h"
+#include "analysis/silence_plan.h"
+#include "preview/preview_decode.h"
+#include "preview/preview_queue.h"
+#include "rules/job_count.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/list_preview.h"

@@ -1,9 +1,9 @@
 // Probes files whose descriptions are 64 KB, 256 KB and 1 MB long (a lyrics tag of that size in
 // a 2-second FLAC) with the real encoder, and prints the probe's time beside the time that the
 // encoder alone takes to describe the same file: bench_probe [runs].
-#include "batch/ffinfo.h"
 #include "batch/getfileinfo.h"
 #include "encoder/clientpath.h"
+#include "rules/ffinfo.h"
 #include "ui/probe_edit1.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "cli/cli_options.h"
 
-#include "batch/field_rules.h"
-#include "batch/file_list_logic.h"
-#include "batch/job_count.h"
-#include "batch/noise_floor.h"
-#include "batch/number_text.h"
-#include "batch/product.h"
-#include "batch/silence_threshold.h"
-#include "batch/text.h"
+#include "analysis/noise_floor.h"
+#include "inputs/file_list_logic.h"
+#include "rules/field_rules.h"
+#include "rules/job_count.h"
+#include "rules/number_text.h"
+#include "rules/product.h"
+#include "rules/silence_threshold.h"
+#include "rules/text.h"
 
 #include <algorithm>
 #include <optional>

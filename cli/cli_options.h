@@ -3,7 +3,7 @@
 // The command line of velmora-cli: the window's batch, from a terminal. Its values are held to
 // exactly what the window's fields can hold, so that both build the same commands.
 
-#include "batch/job_settings.h"
+#include "rules/job_settings.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,6 @@
 #include "batch/batch_account.h"
 #include "batch/batch_run.h"
 #include "batch/output_files.h"
-#include "batch/product.h"
 #include "cli/cli_options.h"
 #include "cli/dry_run.h"
 #include "cli/input_list.h"
@@ -11,6 +10,7 @@
 #include "cli/terminal_text.h"
 #include "encoder/checkclient.h"
 #include "encoder/termination.h"
+#include "rules/product.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>

@@ -1,15 +1,16 @@
 #include "cli/dry_run.h"
 
+#include "analysis/silence_plan.h"
 #include "batch/batch_run.h"
-#include "batch/conversion_command.h"
-#include "batch/ffinfo.h"
 #include "batch/file_progress.h"
 #include "batch/getfileinfo.h"
-#include "batch/job_count.h"
 #include "batch/output_files.h"
-#include "batch/preview_queue.h"
-#include "batch/silence_plan.h"
+#include "batch/output_names.h"
 #include "cli/terminal_text.h"
+#include "preview/preview_queue.h"
+#include "rules/conversion_command.h"
+#include "rules/ffinfo.h"
+#include "rules/job_count.h"
 
 #include <QEventLoop>
 #include <QThread>

@@ -1,8 +1,8 @@
 #include "cli/input_list.h"
 
-#include "batch/file_list_logic.h"
-#include "batch/folder_tree.h"
-#include "batch/product.h"
+#include "inputs/file_list_logic.h"
+#include "inputs/folder_tree.h"
+#include "rules/product.h"
 
 #include <algorithm>
 #include <cerrno>

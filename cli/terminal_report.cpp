@@ -1,7 +1,7 @@
 #include "cli/terminal_report.h"
 
-#include "batch/time_left.h"
 #include "cli/terminal_text.h"
+#include "rules/time_left.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 // files given as arguments (batch_client <folder> <jobs> <file>...): a program that a test can
 // signal or kill in the middle of a conversion. Prints a failure message on standard error.
 // VELMORA_BATCH_MODE=end trims the files' ends instead of the default mode.
-#include "batch/ffinfo.h"
 #include "encoder/checkclient.h"
 #include "encoder/janitor.h"
 #include "encoder/termination.h"
+#include "rules/ffinfo.h"
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
 

@@ -2,7 +2,7 @@
 // audio, its exit statuses and texts, the same outputs as the window for the same list, its dry
 // run against the window's After column, and the termination signals acting as Cancel.
 
-#include "batch/silence_plan.h"
+#include "analysis/silence_plan.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/fake_encoder.h"

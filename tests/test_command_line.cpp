@@ -1,8 +1,8 @@
 // The program's command line: --jobs N, --help and --version, Qt's own options passed on, every
 // other argument refused before any window opens.
 #include "app/command_line.h"
-#include "batch/job_count.h"
-#include "batch/product.h"
+#include "rules/job_count.h"
+#include "rules/product.h"
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "batch/conversion_command.h"
+#include "batch/output_names.h"
+#include "rules/conversion_command.h"
 
 #include <QTemporaryDir>
 

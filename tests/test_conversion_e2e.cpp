@@ -1,8 +1,8 @@
 // Probe and conversion with the real encoder (the build's link to the system's ffmpeg), on audio
 // generated here.
-#include "batch/conversion_command.h"
 #include "batch/getfileinfo.h"
-#include "batch/silence_threshold.h"
+#include "rules/conversion_command.h"
+#include "rules/silence_threshold.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"

@@ -2,11 +2,12 @@
 #include "encoder/encoder_version.h"
 // The end trim without reversal: its plain pieces, its agreement with the reversing filter on real
 // files, the gauge across its passes, and its failures and Cancel.
-#include "batch/conversion_command.h"
 #include "batch/end_trim.h"
 #include "batch/getfileinfo.h"
-#include "batch/progress_line.h"
-#include "batch/silence_threshold.h"
+#include "batch/output_names.h"
+#include "rules/conversion_command.h"
+#include "rules/progress_line.h"
+#include "rules/silence_threshold.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"

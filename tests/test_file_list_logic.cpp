@@ -1,4 +1,5 @@
-#include "batch/file_list_logic.h"
+#include "inputs/file_list_logic.h"
+#include "rules/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // Adding a folder with its sub-folders: the walk's order, its links and unreadable folders, the
 // outputs' sub-folders and their names, the busy window, and a batch that keeps the structure.
-#include "batch/conversion_command.h"
-#include "batch/file_list_logic.h"
-#include "batch/folder_tree.h"
-#include "batch/job_settings.h"
 #include "batch/output_files.h"
+#include "batch/output_names.h"
+#include "inputs/file_list_logic.h"
+#include "inputs/folder_tree.h"
+#include "rules/conversion_command.h"
+#include "rules/job_settings.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"

@@ -2,9 +2,9 @@
 // encoder in the background, the column and the strip following the settings without decoding
 // again, and the decoding stopped by Remove, Clear, quitting and a batch.
 
-#include "batch/noise_floor.h"
-#include "batch/preview_queue.h"
-#include "batch/silence_plan.h"
+#include "analysis/noise_floor.h"
+#include "analysis/silence_plan.h"
+#include "preview/preview_queue.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/scripted_dialogs.h"

@@ -1,4 +1,4 @@
-#include "batch/file_list_logic.h"
+#include "inputs/file_list_logic.h"
 #include "tests/support/accessible_tree.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/help_page.h"

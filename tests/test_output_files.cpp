@@ -1,9 +1,9 @@
 // No output replaces a file of the batch, a finished output takes its name only after success, and
 // a file that had the name goes to the trash: the rules on their own, then a batch with the real
 // ffmpeg over the cases where files used to be lost.
-#include "batch/encoder_error.h"
 #include "batch/output_files.h"
 #include "batch/trash.h"
+#include "rules/encoder_error.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"

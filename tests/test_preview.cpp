@@ -1,16 +1,16 @@
 // The preview's raw material: the level trace a decoded file leaves, the decoding run that makes
 // it, and the queue that runs those in the background.
 
+#include "analysis/known_levels.h"
+#include "analysis/level_trace.h"
 #include "batch/conversion_run.h"
 #include "batch/file_progress.h"
 #include "batch/getfileinfo.h"
-#include "batch/job_settings.h"
-#include "batch/known_levels.h"
-#include "batch/level_trace.h"
-#include "batch/preview_decode.h"
-#include "batch/preview_queue.h"
 #include "encoder/clientpath.h"
 #include "encoder/encoder_banner.h"
+#include "preview/preview_decode.h"
+#include "preview/preview_queue.h"
+#include "rules/job_settings.h"
 #include "tests/support/audio_files.h"
 
 #include <QCoreApplication>

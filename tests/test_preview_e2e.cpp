@@ -1,10 +1,11 @@
 // The preview against what the conversion then writes, with the real encoder: for every mode, on
 // the corpus and on signals with silences at known places, the length that the plan promises is
 // the output's length within 20 ms, and what it shades is where the silences are.
-#include "batch/conversion_command.h"
+#include "analysis/silence_plan.h"
 #include "batch/getfileinfo.h"
-#include "batch/preview_decode.h"
-#include "batch/silence_plan.h"
+#include "batch/output_names.h"
+#include "preview/preview_decode.h"
+#include "rules/conversion_command.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/media_corpus.h"
 #include "tests/support/test_host.h"

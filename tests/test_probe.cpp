@@ -1,6 +1,6 @@
 #include "batch/getfileinfo.h"
-#include "batch/probe_text.h"
 #include "encoder/clientpath.h"
+#include "rules/probe_text.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"

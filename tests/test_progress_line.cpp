@@ -1,5 +1,5 @@
-#include "batch/progress_line.h"
 #include "batch/progress_pacer.h"
+#include "rules/progress_line.h"
 
 #include <gtest/gtest.h>
 

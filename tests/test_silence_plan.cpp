@@ -1,6 +1,6 @@
 // The silence plan: the run-by-run planner against a frame-by-frame replay of ffmpeg 5.1's
 // silenceremove, the settings' texts into frames, and the texts the column and the waveform show.
-#include "batch/silence_plan.h"
+#include "analysis/silence_plan.h"
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The estimate of the time left for a batch, from its audio done per second so far, and how the
 // progress dialog and the window titles show it while a batch runs.
-#include "batch/time_left.h"
+#include "rules/time_left.h"
 #include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"

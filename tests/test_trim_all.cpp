@@ -1,9 +1,9 @@
 // Trim all's rule on runs of loud frames, the fades of what stays, the graph that carries the cuts
 // out, and the floor that the automatic threshold stands on.
-#include "batch/cut_script.h"
-#include "batch/noise_floor.h"
-#include "batch/silence_plan.h"
-#include "batch/trim_all.h"
+#include "analysis/cut_script.h"
+#include "analysis/noise_floor.h"
+#include "analysis/silence_plan.h"
+#include "analysis/trim_all.h"
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ui/account_dialog.h"
 
-#include "batch/silence_plan.h"
+#include "analysis/silence_plan.h"
 #include "ui/dialogs.h"
 
 #include <QDir>

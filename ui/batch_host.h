@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch/job_settings.h"
-#include "batch/known_levels.h"
+#include "analysis/known_levels.h"
+#include "rules/job_settings.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "ui/desktop_notification.h"
 
-#include "batch/product.h"
+#include "rules/product.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "ui/dialog_progress.h"
 
-#include "batch/progress_line.h"
+#include "rules/progress_line.h"
 #include "ui/batch_host.h"
 #include "ui/p_progress.h"
 #include "ui/probe_edit1.h"

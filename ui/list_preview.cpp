@@ -1,7 +1,7 @@
 #include "ui/list_preview.h"
 
-#include "batch/job_count.h"
-#include "batch/noise_floor.h"
+#include "analysis/noise_floor.h"
+#include "rules/job_count.h"
 #include "ui/waveform_strip.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch/preview_queue.h"
-#include "batch/silence_plan.h"
+#include "analysis/silence_plan.h"
+#include "preview/preview_queue.h"
 
 #include <QObject>
 

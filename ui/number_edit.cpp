@@ -1,6 +1,6 @@
 #include "ui/number_edit.h"
 
-#include "batch/number_text.h"
+#include "rules/number_text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/number_text.h"
+#include "rules/number_text.h"
 
 #include <QString>
 #include <Qt>

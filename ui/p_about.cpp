@@ -1,6 +1,6 @@
 #include "ui/p_about.h"
 
-#include "batch/product.h"
+#include "rules/product.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
 

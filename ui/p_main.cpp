@@ -3,9 +3,9 @@
 #include "ui/list_preview.h"
 #include "ui/waveform_strip.h"
 
-#include "batch/file_list_logic.h"
-#include "batch/preview_queue.h"
-#include "batch/product.h"
+#include "inputs/file_list_logic.h"
+#include "preview/preview_queue.h"
+#include "rules/product.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
 #include "ui/local_text.h"

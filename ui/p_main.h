@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch/ffinfo.h"
-#include "batch/time_left.h"
+#include "rules/ffinfo.h"
+#include "rules/time_left.h"
 #include "ui/batch_host.h"
 
 #include <QList>

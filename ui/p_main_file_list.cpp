@@ -1,8 +1,8 @@
 // The main window's file list: its buttons, adding, dropping, removing and the folder chooser.
 #include "ui/p_main.h"
 
-#include "batch/file_list_logic.h"
-#include "batch/product.h"
+#include "inputs/file_list_logic.h"
+#include "rules/product.h"
 #include "ui/button_icons.h"
 #include "ui/dialogs.h"
 #include "ui/velmora_application.h"

@@ -2,9 +2,9 @@
 // keeps the window alive, then the rows go in by slices so that the window stays responsive.
 #include "ui/p_main.h"
 
-#include "batch/file_list_logic.h"
-#include "batch/folder_tree.h"
-#include "batch/product.h"
+#include "inputs/file_list_logic.h"
+#include "inputs/folder_tree.h"
+#include "rules/product.h"
 #include "ui/dialogs.h"
 
 #include <QEventLoop>

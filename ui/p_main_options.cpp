@@ -2,8 +2,8 @@
 // three "Default" boxes and the threshold's "Automatic" box.
 #include "ui/p_main.h"
 
-#include "batch/field_rules.h"
-#include "batch/silence_threshold.h"
+#include "rules/field_rules.h"
+#include "rules/silence_threshold.h"
 #include "ui/list_preview.h"
 #include "ui/local_text.h"
 #include "ui/number_edit.h"

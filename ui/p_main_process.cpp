@@ -4,7 +4,7 @@
 
 #include "ui/list_preview.h"
 
-#include "batch/product.h"
+#include "rules/product.h"
 #include "ui/account_dialog.h"
 #include "ui/button_icons.h"
 #include "ui/desktop_notification.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/batch_account.h"
-#include "batch/time_left.h"
+#include "rules/time_left.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The progress dialog's batch: the main window's list and settings handed to the batch, which the
 // dialog shows as it runs.
 #include "batch/batch_run.h"
-#include "batch/ffinfo.h"
+#include "rules/ffinfo.h"
 #include "ui/batch_host.h"
 #include "ui/dialog_progress.h"
 #include "ui/p_progress.h"

@@ -1,8 +1,9 @@
 #include "ui/singleconvert.h"
 
-#include "batch/conversion_command.h"
 #include "batch/conversion_run.h"
 #include "batch/output_files.h"
+#include "batch/output_names.h"
+#include "rules/conversion_command.h"
 #include "ui/batch_host.h"
 #include "ui/dialog_progress.h"
 

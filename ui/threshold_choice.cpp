@@ -1,8 +1,8 @@
 #include "ui/threshold_choice.h"
 
-#include "batch/noise_floor.h"
-#include "batch/number_text.h"
-#include "batch/silence_threshold.h"
+#include "analysis/noise_floor.h"
+#include "rules/number_text.h"
+#include "rules/silence_threshold.h"
 
 namespace velmora
 {

@@ -3,7 +3,7 @@
 // The waveform strip's arithmetic, apart from any painting: where a frame of the timeline falls,
 // which columns a run of frames covers, how tall the envelope stands, and the time scale's ticks.
 
-#include "batch/level_trace.h"
+#include "analysis/level_trace.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "ui/waveform_strip.h"
 
-#include "batch/noise_floor.h"
+#include "analysis/noise_floor.h"
 #include "ui/waveform_scale.h"
 
 #include <QPaintEvent>

@@ -4,8 +4,8 @@
 // the current settings remove shaded and the silence they add drawn at the ends, over a time
 // scale. It only draws what it is given; the main window works out the trace and the plan.
 
-#include "batch/level_trace.h"
-#include "batch/silence_plan.h"
+#include "analysis/level_trace.h"
+#include "analysis/silence_plan.h"
 
 #include <QString>
 #include <QWidget>
