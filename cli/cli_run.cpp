@@ -39,8 +39,18 @@ bool reportWritable(const std::string& path, std::string& error)
     return true;
 }
 
-// The report as JSON or CSV, written whole or not at all, and never in place of a file of the
-// batch: a link at its name is followed (as editors do), but not onto an input or an output.
+// A report never takes the place of a file of the batch: a link at its name is followed (as
+// editors do), but not onto one of `batchFiles`.
+bool reportNamesBatchFile(const std::string& path, const std::vector<std::string>& batchFiles,
+                          std::string& error)
+{
+    if (!BatchFiles(batchFiles).holds(path))
+        return false;
+    error = "Cannot write the report \"" + path + "\". It names a file of the batch.";
+    return true;
+}
+
+// The report as JSON or CSV, written whole or not at all, never over an input or an output.
 bool writeReport(const std::string& path, bool json, const BatchAccount& account,
                  std::string& error)
 {
@@ -50,10 +60,8 @@ bool writeReport(const std::string& path, bool json, const BatchAccount& account
         if (!file.output.empty())
             batchFiles.push_back(file.output);
     }
-    if (BatchFiles(batchFiles).holds(path)) {
-        error = "Cannot write the report \"" + path + "\". It names a file of the batch.";
+    if (reportNamesBatchFile(path, batchFiles, error))
         return false;
-    }
     const std::string text = json ? accountJson(account) : accountCsv(account);
     QSaveFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::WriteOnly) ||
@@ -115,10 +123,8 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
         for (const BatchItem& item : order.items)
             inputs.push_back(item.path);
         std::string reportError;
-        if (BatchFiles(inputs).holds(options.report))
-            reportError =
-                "Cannot write the report \"" + options.report + "\". It names a file of the batch.";
-        if (!reportError.empty() || !reportWritable(options.report, reportError)) {
+        if (reportNamesBatchFile(options.report, inputs, reportError) ||
+            !reportWritable(options.report, reportError)) {
             std::fprintf(err, "velmora-cli: %s\n", reportError.c_str());
             return 2;
         }
