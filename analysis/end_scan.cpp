@@ -14,47 +14,17 @@ constexpr std::int64_t windowMicroseconds = 20000;
 
 } // namespace
 
-std::optional<std::int64_t> durationMicroseconds(std::string_view text, std::int64_t longest)
-{
-    std::size_t i = 0;
-    std::int64_t seconds = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        seconds = seconds * 10 + (text[i] - '0');
-        if (seconds > longest)
-            return std::nullopt;
-        ++i;
-    }
-    if (i == 0)
-        return std::nullopt;
-    std::int64_t micro = 0;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        std::int64_t unit = 100000;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            micro += unit * (text[i] - '0');
-            unit /= 10;
-            ++i;
-        }
-    }
-    if (i != text.size() || seconds > (longest - micro) / 1000000)
-        return std::nullopt;
-    return seconds * 1000000 + micro;
-}
-
 std::int64_t samplesAt(std::int64_t microseconds, int rate)
 {
     return (microseconds * rate + 500000) / 1000000;
 }
 
-std::optional<EndTiming> endTiming(std::string_view minSound, std::string_view keptSilence,
-                                   int rate)
+std::optional<EndTiming> endTiming(std::int64_t minSound, std::int64_t keptSilence, int rate)
 {
-    const auto d = durationMicroseconds(minSound);
-    const auto k = durationMicroseconds(keptSilence);
-    if (!d || !k || rate <= 0)
+    if (rate <= 0)
         return std::nullopt;
     return EndTiming{std::max<std::int64_t>(1, samplesAt(windowMicroseconds, rate)),
-                     samplesAt(*d, rate), samplesAt(*k, rate)};
+                     samplesAt(minSound, rate), samplesAt(keptSilence, rate)};
 }
 
 EndScanner::EndScanner(int channels, const EndTiming& timing, double threshold)
@@ -144,11 +114,9 @@ std::int64_t EndScanner::finish()
     return candidateEnd_ + std::min(quietAfter_, timing_.keptSilence);
 }
 
-WavFloatStream::WavFloatStream(std::string_view minSound, std::string_view keptSilence,
-                               double threshold)
+WavFloatStream::WavFloatStream(std::int64_t minSound, std::int64_t keptSilence, double threshold)
     : reader_(
-          [this, minSound = std::string(minSound), keptSilence = std::string(keptSilence),
-           threshold](int rate, int channels, std::string& why) {
+          [this, minSound, keptSilence, threshold](int rate, int channels, std::string& why) {
               const auto timing = endTiming(minSound, keptSilence, rate);
               if (!timing) {
                   why = "the analysis stream's sample rate cannot be used";

@@ -15,15 +15,6 @@
 namespace velmora
 {
 
-// The encoder takes durations of silenceremove's options up to INT32_MAX microseconds.
-inline constexpr std::int64_t longestDuration = 2147483647;
-
-// A duration text as the encoder reads it ("0.01", "2.", "00.5"), in microseconds: digits,
-// optionally "." and digits, of which only the first six count. Nothing for any other text or a
-// value beyond `longest` (by default the encoder's range for silenceremove's options).
-std::optional<std::int64_t> durationMicroseconds(std::string_view text,
-                                                 std::int64_t longest = longestDuration);
-
 // Microseconds as a count of samples at `rate`, rounded to nearest as the encoder does.
 std::int64_t samplesAt(std::int64_t microseconds, int rate);
 
@@ -36,10 +27,9 @@ struct EndTiming {
     bool operator==(const EndTiming&) const = default;
 };
 
-// The timing at `rate` for the texts of ed_2option and ed_5option; nothing when the encoder would
-// refuse either text.
-std::optional<EndTiming> endTiming(std::string_view minSound, std::string_view keptSilence,
-                                   int rate);
+// The timing at `rate` for the minimum sound and the kept silence (microseconds); nothing for a
+// rate that is none.
+std::optional<EndTiming> endTiming(std::int64_t minSound, std::int64_t keptSilence, int rate);
 
 // Replays, on audio read forward, what silenceremove (start_periods=1, the threshold given, peak
 // detection, any channel) decides on the same audio reversed, and gives how many samples of the
@@ -79,9 +69,8 @@ private:
 class WavFloatStream
 {
 public:
-    // The scanner's timing comes from these texts at the stream's sample rate.
-    WavFloatStream(std::string_view minSound, std::string_view keptSilence,
-                   double threshold = 0.01);
+    // The scanner's timing comes from these lengths (microseconds) at the stream's sample rate.
+    WavFloatStream(std::int64_t minSound, std::int64_t keptSilence, double threshold = 0.01);
 
     // False once the stream is not what was asked for (no RIFF/WAVE, not 32-bit float).
     bool append(const char* data, std::size_t size) { return reader_.append(data, size); }

@@ -1,5 +1,7 @@
 #include "analysis/noise_floor.h"
 
+#include "rules/silence_threshold.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -48,10 +50,15 @@ double noiseFloorDecibels(const LevelTrace& trace)
 
 std::string automaticThresholdText(double floorDecibels)
 {
-    const double db = std::clamp(floorDecibels + floorMargin, lowestAutomatic, highestAutomatic);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", std::round(db * 10) / 10);
-    return buffer;
+    return thresholdAt(std::clamp(floorDecibels + floorMargin, lowestAutomatic, highestAutomatic))
+        .text;
+}
+
+Threshold thresholdFor(double floorDecibels, const Threshold& chosen)
+{
+    if (!chosen.automatic)
+        return chosen;
+    return thresholdAt(std::clamp(floorDecibels + floorMargin, lowestAutomatic, highestAutomatic));
 }
 
 std::string floorText(double floorDecibels)

@@ -149,13 +149,6 @@ std::vector<Span> streamHead(const std::vector<Span>& pieces, std::int64_t count
     return out;
 }
 
-// A duration option as the encoder's parser reads "S[.fraction]", up to a length beyond any file
-// and far within the encoder's range.
-std::optional<std::int64_t> padMicroseconds(std::string_view text)
-{
-    return durationMicroseconds(text, std::int64_t{1} << 50);
-}
-
 std::int64_t centiseconds(double seconds)
 {
     // Half to even, as the program rounds elsewhere.
@@ -212,20 +205,20 @@ Plan trimPlan(Mode mode, const TrimInput& input)
     const std::int64_t kept = std::max<std::int64_t>(0, input.keptSilence);
     Plan plan;
     plan.framesBefore = frames;
-    if (mode == Mode::begin2 || mode == Mode::end2 || mode == Mode::all2) {
+    if (mode == Mode::padBegin || mode == Mode::padEnd || mode == Mode::padBoth) {
         plan.framesAfter = frames;
         return plan;
     }
 
     // The stream that the end trim reads, as pieces of the file.
     std::vector<Span> pieces;
-    if (mode == Mode::begin || mode == Mode::beginend) {
+    if (mode == Mode::trimBegin || mode == Mode::trimBoth) {
         const BeginCut cut = beginCut(normalized(input.loud, frames), minRun, kept);
         if (cut.found) {
             pieces = cut.kept;
             pieces.push_back({cut.trigger, frames});
         }
-        if (mode == Mode::begin) {
+        if (mode == Mode::trimBegin) {
             plan.framesAfter = total(pieces);
             plan.removed = complement(pieces, frames);
             return plan;
@@ -241,11 +234,11 @@ Plan trimPlan(Mode mode, const TrimInput& input)
     return plan;
 }
 
-std::optional<std::int64_t> delayFrames(std::string_view seconds, int rate)
+std::optional<std::int64_t> delayFrames(const Seconds& seconds, int rate)
 {
     // adelay reads the milliseconds written into the filter as a float and truncates
     // delay * rate / 1000, all in single precision.
-    if (!readDecimal(seconds) || rate <= 0)
+    if (rate <= 0)
         return std::nullopt;
     const std::string ms = delayMilliseconds(seconds);
     float delay = 0;
@@ -258,65 +251,58 @@ std::optional<std::int64_t> delayFrames(std::string_view seconds, int rate)
     return static_cast<std::int64_t>(frames);
 }
 
-std::optional<std::int64_t> padFrames(std::string_view seconds, int rate)
+std::optional<std::int64_t> padFrames(const Seconds& seconds, int rate)
 {
-    const auto micro = padMicroseconds(seconds);
-    if (!micro || rate <= 0)
+    if (rate <= 0)
         return std::nullopt;
-    return samplesAt(*micro, rate);
+    return samplesAt(seconds.microseconds, rate);
 }
 
 std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings)
 {
-    const Mode mode = settings.mode();
+    const Mode mode = settings.mode;
     const int rate = trace.rate;
     const std::int64_t frames = std::max<std::int64_t>(0, trace.frames);
     if (rate <= 0)
         return std::nullopt;
 
-    if (mode == Mode::begin2 || mode == Mode::end2 || mode == Mode::all2) {
+    if (!trims(mode)) {
         Plan plan;
         plan.rate = rate;
         plan.padding = true;
         plan.framesBefore = frames;
-        if (mode != Mode::end2) {
-            const auto added = delayFrames(
-                mode == Mode::begin2 ? settings.ed_beginsec() : settings.ed_beginsec2(), rate);
+        if (mode != Mode::padEnd) {
+            const auto added = delayFrames(settings.padBegin, rate);
             if (!added)
                 return std::nullopt;
             plan.addedBegin = *added;
         }
-        if (mode != Mode::begin2) {
-            const auto added =
-                padFrames(mode == Mode::end2 ? settings.ed_endsec() : settings.ed_endsec2(), rate);
-            if (!added)
-                return std::nullopt;
-            plan.addedEnd = *added;
-        }
+        if (mode != Mode::padBegin)
+            plan.addedEnd = *padFrames(settings.padEnd, rate);
         plan.framesAfter = frames + plan.addedBegin + plan.addedEnd;
         return plan;
     }
 
-    const auto timing = endTiming(settings.ed_2option(), settings.ed_5option(), rate);
-    const double floor = noiseFloorDecibels(trace);
-    const std::string thresholdText = thresholdFor(floor, settings);
-    const auto threshold = thresholdLevel(thresholdText);
-    if (!timing || !threshold)
+    const auto timing =
+        endTiming(settings.minimumSound.microseconds, settings.keptSilence.microseconds, rate);
+    if (!timing)
         return std::nullopt;
+    const double floor = noiseFloorDecibels(trace);
+    const Threshold chosen = thresholdFor(floor, settings.threshold);
+    const double threshold = thresholdLevel(chosen);
     const auto finish = [&](Plan plan) {
         plan.rate = rate;
         plan.floorDecibels = floor;
-        plan.thresholdText = thresholdText;
-        plan.thresholdDecibels = thresholdDecibels(thresholdText).value_or(0);
+        plan.threshold = chosen;
         return plan;
     };
 
-    if (mode == Mode::all) {
+    if (mode == Mode::trimAll) {
         // The level of a frame is that of the window centred on it, so that a sound keeps as much
         // of its lead-in as of its tail.
         TrimAllInput in;
         in.frames = frames;
-        in.loud = loudSpans(trace, *threshold, trace.window / 2);
+        in.loud = loudSpans(trace, threshold, trace.window / 2);
         in.minSilence = timing->minSound;
         in.keptSilence = timing->keptSilence;
         in.fade = std::llround(joinFadeSeconds * rate);
@@ -332,17 +318,11 @@ std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings
     input.frames = frames;
     input.minSound = timing->minSound;
     input.keptSilence = timing->keptSilence;
-    if (mode != Mode::end)
-        input.loud = loudSpans(trace, *threshold, Direction::forward);
-    if (mode == Mode::end || mode == Mode::beginend)
-        input.loudBackward = loudSpans(trace, *threshold, Direction::backward);
+    if (mode != Mode::trimEnd)
+        input.loud = loudSpans(trace, threshold, Direction::forward);
+    if (mode == Mode::trimEnd || mode == Mode::trimBoth)
+        input.loudBackward = loudSpans(trace, threshold, Direction::backward);
     return finish(trimPlan(mode, input));
-}
-
-std::string thresholdFor(double floorDecibels, const JobSettings& settings)
-{
-    const std::string text = settings.ed_threshold();
-    return text == automaticThreshold ? automaticThresholdText(floorDecibels) : text;
 }
 
 std::string lengthText(double seconds)

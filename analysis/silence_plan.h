@@ -24,13 +24,12 @@ struct Plan {
     std::int64_t addedBegin = 0; // frames of silence added before the file
     std::int64_t addedEnd = 0;   // and after it
     bool padding = false;        // a mode that adds silence (and removes none)
-    // The trim modes: the file's floor and the threshold that the trim used, in dB (-200: digital
-    // silence), and the threshold as the filters take it ("-47.5", "-40").
+    // The trim modes: the file's floor in dB (-200: digital silence) and the threshold that the
+    // trim used, fitted to the floor when automatic. Empty text for the padding modes.
     double floorDecibels = -200;
-    double thresholdDecibels = 0;
-    std::string thresholdText;
+    Threshold threshold;
     // A trim whose threshold lies below the file's floor finds nothing to cut.
-    bool floorAboveThreshold() const { return !padding && floorDecibels > thresholdDecibels; }
+    bool floorAboveThreshold() const { return !padding && floorDecibels > threshold.decibels; }
     // Trim all: the fade at each join, in frames.
     std::int64_t fade = 0;
 
@@ -39,8 +38,8 @@ struct Plan {
     double secondsRemoved() const; // removed frames, in seconds
 };
 
-// The plan for these settings, as the conversion would carry them out; nothing when the encoder
-// would refuse the settings' texts (the conversion then reports the refusal).
+// The plan for these settings, as the conversion would carry them out; nothing for a trace
+// without a rate, or added silence that the encoder would refuse.
 std::optional<Plan> planFor(const LevelTrace& trace, const JobSettings& settings);
 
 // What the trims read of a file, in its frames: the runs of frames each measure finds loud.
@@ -57,17 +56,13 @@ struct TrimInput {
 // Runs, not frames, are walked: the cost grows with the runs and the cuts, not the length.
 Plan trimPlan(Mode mode, const TrimInput& input);
 
-// The silence that adelay adds for the seconds typed (written into the filter as milliseconds),
-// in frames at `rate`; nothing when the encoder would refuse the text.
-std::optional<std::int64_t> delayFrames(std::string_view seconds, int rate);
+// The silence that adelay adds for the seconds (written into the filter as milliseconds), in
+// frames at `rate`; nothing when the encoder would refuse the delay.
+std::optional<std::int64_t> delayFrames(const Seconds& seconds, int rate);
 
-// The silence that apad's pad_dur adds for the seconds typed, in frames at `rate`; nothing when
-// the encoder would refuse the text.
-std::optional<std::int64_t> padFrames(std::string_view seconds, int rate);
-
-// The threshold text that a trim of a file of this floor (noiseFloorDecibels) uses: the field's,
-// or for the automatic threshold the one that fits the floor.
-std::string thresholdFor(double floorDecibels, const JobSettings& settings);
+// The silence that apad's pad_dur adds for the seconds, in frames at `rate`; nothing for a rate
+// that is none.
+std::optional<std::int64_t> padFrames(const Seconds& seconds, int rate);
 
 // The column's text: the length after and the change, "2:47.30 (-25.10 s)", "0:12.00 (+2.00 s)";
 // for a trim that finds the whole file above its threshold, "nothing to cut: floor -35 dB".

@@ -25,7 +25,7 @@ struct BatchItem {
 
 struct BatchOrder {
     std::vector<BatchItem> items;
-    JobValues settings;
+    JobSettings settings;
     int jobs = 1;      // the most files converted at once; 0 or less: as many as there are cores
     bool goOn = false; // a file that fails is recorded and the batch goes on with the next one
 };

@@ -121,9 +121,9 @@ BatchFiles batchFilesOf(const std::vector<BatchItem>& items, const JobSettings& 
         inputs.push_back(item.path);
     BatchFiles files(inputs);
     for (const BatchItem& item : items) {
-        const std::string folder = outputFolderOf(settings.outputfolder(), item.subfolder);
+        const std::string folder = outputFolderOf(settings.outputFolder, item.subfolder);
         // The folder and each one above it, up to the output folder.
-        for (std::size_t end = folder.size(); end > settings.outputfolder().size();
+        for (std::size_t end = folder.size(); end > settings.outputFolder.size();
              end = folder.rfind('/', end - 1))
             files.reserveFolder(folder.substr(0, end));
     }
@@ -141,7 +141,7 @@ BatchEnd BatchRun::run()
     const int rows = static_cast<int>(order_.items.size());
     std::vector<std::string> paths;
     account_ = BatchAccount{};
-    account_.outputFolder = order_.settings.outputfolder();
+    account_.outputFolder = order_.settings.outputFolder;
     for (const BatchItem& item : order_.items) {
         paths.push_back(item.path);
         FileOutcome outcome;

@@ -215,11 +215,6 @@ ConversionRun convertOnce(std::string& reason, const Tffinfo& ffinfo, const JobS
     return {true, false, reached};
 }
 
-bool trims(Mode mode)
-{
-    return mode == Mode::begin || mode == Mode::end || mode == Mode::beginend || mode == Mode::all;
-}
-
 // A run that must be made again another way: its output goes and the reason and detail are as
 // they were before it.
 void forgetRun(const std::string& temporaryPath, std::string& reason, const std::string& before,
@@ -281,13 +276,12 @@ ConversionRun convertPlanned(std::string& reason, const Tffinfo& ffinfo,
     if (!plan) {
         reason = "Conversion failed";
         if (detail != nullptr)
-            *detail = "Invalid trim settings: minimum " + settings.ed_2option() + " s, kept " +
-                      settings.ed_5option() + " s, threshold " + settings.ed_threshold() + " dB";
+            *detail = "The levels were read without a sample rate";
         return {false, false};
     }
-    JobValues resolved = snapshotOf(settings);
-    resolved.threshold = plan->thresholdText;
-    if (settings.mode() != Mode::all)
+    JobSettings resolved = settings;
+    resolved.threshold = plan->threshold;
+    if (settings.mode != Mode::trimAll)
         return convertAsTyped(reason, ffinfo, resolved, report, temporaryPath, detail);
 
     bool formatChanged = false;
@@ -311,8 +305,8 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
                           FileProgress& report, const std::string& temporaryPath,
                           std::string* detail, std::shared_ptr<const LevelTrace> levels)
 {
-    const Mode mode = settings.mode();
-    if (trims(mode) && (mode == Mode::all || settings.ed_threshold() == automaticThreshold))
+    const Mode mode = settings.mode;
+    if (mode == Mode::trimAll || (trims(mode) && settings.threshold.automatic))
         return convertPlanned(reason, ffinfo, settings, report, temporaryPath, detail,
                               std::move(levels));
     return convertAsTyped(reason, ffinfo, settings, report, temporaryPath, detail);
@@ -325,8 +319,8 @@ bool placeConverted(std::string& reason, const std::string& temporaryPath, const
     const std::string output = outputPath(ffinfo, settings, files);
     // The sub-folders of a file found below an added folder are made for a finished output only.
     std::string failedFolder;
-    const std::string folder = outputFolderOf(settings.outputfolder(), ffinfo.outputSubfolder);
-    if (const int error = makeFoldersBelow(settings.outputfolder(), folder, failedFolder)) {
+    const std::string folder = outputFolderOf(settings.outputFolder, ffinfo.outputSubfolder);
+    if (const int error = makeFoldersBelow(settings.outputFolder, folder, failedFolder)) {
         reason = "Conversion failed";
         if (detail != nullptr)
             *detail = failedFolder + ": " + ::strerrordesc_np(error);

@@ -32,11 +32,10 @@ std::optional<std::int64_t> decodedBytes(const Tffinfo& ffinfo)
 EndPath endPathFor(const JobSettings& settings, std::string_view encoderVersion,
                    const Tffinfo& ffinfo)
 {
-    const Mode mode = settings.mode();
-    if (mode != Mode::end && mode != Mode::beginend)
+    const Mode mode = settings.mode;
+    if (mode != Mode::trimEnd && mode != Mode::trimBoth)
         return EndPath::none;
-    if (!endScanVerifiedFor(encoderVersion) || !durationMicroseconds(settings.ed_2option()) ||
-        !durationMicroseconds(settings.ed_5option()))
+    if (!endScanVerifiedFor(encoderVersion))
         return EndPath::reversing;
     if (const auto bytes = decodedBytes(ffinfo); bytes && *bytes <= reversibleBytes)
         return EndPath::oneRun;
@@ -81,8 +80,8 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
 
     // The samples come through a pipe of their own, inherited by the encoder as "pipe:N"; the
     // encoder's own output stays on the captured run's channel.
-    WavFloatStream stream(settings.ed_2option(), settings.ed_5option(),
-                          thresholdLevel(settings.ed_threshold()).value_or(0.01));
+    WavFloatStream stream(settings.minimumSound.microseconds, settings.keptSilence.microseconds,
+                          thresholdLevel(settings.threshold));
     SamplePipe samples(
         [&stream](const char* data, std::size_t size) { stream.append(data, size); });
     if (!samples.open()) {

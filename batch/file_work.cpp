@@ -43,8 +43,8 @@ void FileWork::convert(const JobSettings& settings, FileProgress& report)
     detail_.clear();
     // The temporary file is made in the output's folder, so that folder is made first.
     std::string failedFolder;
-    const std::string folder = outputFolderOf(settings.outputfolder(), ffinfo_.outputSubfolder);
-    if (const int error = makeFoldersBelow(settings.outputfolder(), folder, failedFolder)) {
+    const std::string folder = outputFolderOf(settings.outputFolder, ffinfo_.outputSubfolder);
+    if (const int error = makeFoldersBelow(settings.outputFolder, folder, failedFolder)) {
         detail_ = failedFolder + ": " + ::strerrordesc_np(error);
         fail(false, "Pre-process error! Conversion failed");
         return;

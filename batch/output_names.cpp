@@ -12,9 +12,9 @@ namespace velmora
 std::string outputName(const Tffinfo& ffinfo, const JobSettings& settings)
 {
     const std::string_view name = fileNameOf(ffinfo.filename);
-    if (!settings.formatConverting())
+    if (settings.outputFormat.empty())
         return std::string(name);
-    const std::string format = settings.audioFormat();
+    const std::string& format = settings.outputFormat;
     const std::string extension = asciiLower(format.size() > 2 ? format.substr(2) : "");
     return std::string(name.substr(0, name.rfind('.'))) + "." + extension;
 }
@@ -46,13 +46,13 @@ std::string temporaryPathFor(const Tffinfo& ffinfo, const JobSettings& settings)
     // The temporary name depends only on the output's folder and format, not on the "NEW_" name
     // that placing decides. It lies in the output's own folder, which may be on another file
     // system than the output folder: a rename cannot cross file systems.
-    return temporaryOutputPath(outputFolderOf(settings.outputfolder(), ffinfo.outputSubfolder) +
-                               "/" + outputName(ffinfo, settings));
+    return temporaryOutputPath(outputFolderOf(settings.outputFolder, ffinfo.outputSubfolder) + "/" +
+                               outputName(ffinfo, settings));
 }
 
 std::string outputPath(const Tffinfo& ffinfo, const JobSettings& settings, const BatchFiles* files)
 {
-    std::string path = outputFolderOf(settings.outputfolder(), ffinfo.outputSubfolder) + "/" +
+    std::string path = outputFolderOf(settings.outputFolder, ffinfo.outputSubfolder) + "/" +
                        outputName(ffinfo, settings);
     if (asciiLower(path) == asciiLower(ffinfo.filename) || namesSameFile(path, ffinfo.filename))
         path = withNewPrefix(path);

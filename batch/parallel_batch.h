@@ -79,7 +79,7 @@ private:
     BatchReport& report_;
     Tffinfo& ffinfo_;
     BatchFiles& files_;
-    const JobValues settings_; // read by the workers
+    const JobSettings settings_; // read by the workers
     BatchAccount& account_;
     const bool goOn_;
     int jobs_; // lowered should the system refuse another thread

@@ -8,6 +8,7 @@
 #include "encoder/clientpath.h"
 #include "rules/conversion_command.h"
 #include "rules/ffinfo.h"
+#include "rules/field_texts.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
 #include "ui/p_progress.h"
@@ -152,10 +153,10 @@ int main(int argc, char* argv[])
     const Figures batch = *oneAtATime;
 
     // The same commands, one after the other, without the program around them.
-    velmora::JobValues settings;
-    settings.converting = true;
+    velmora::FieldTexts settings;
+    settings.convertFormat = true;
     settings.format = "*.MP3";
-    settings.folder = directOut.toStdString();
+    settings.outputFolder = directOut.toStdString();
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> commands;
     for (const auto& p : paths) {
         velmora::Tffinfo info;
@@ -163,10 +164,11 @@ int main(int argc, char* argv[])
         std::string reason;
         velmora::getfileinfo(reason, p, info, edit);
         info.filename = p;
-        commands.emplace_back(velmora::probeCommand(velmora::clientpath(), p).args,
-                              velmora::conversionCommand(info, settings, velmora::clientpath(),
-                                                         velmora::outputPath(info, settings))
-                                  .args);
+        commands.emplace_back(
+            velmora::probeCommand(velmora::clientpath(), p).args,
+            velmora::conversionCommand(info, settingsOf(settings), velmora::clientpath(),
+                                       velmora::outputPath(info, settingsOf(settings)))
+                .args);
     }
     const Figures direct = measure([&] {
         for (const auto& [probe, convert] : commands) {

@@ -16,6 +16,7 @@
 #include "preview/preview_queue.h"
 #include "rules/conversion_command.h"
 #include "rules/ffinfo.h"
+#include "rules/field_texts.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
 #include "ui/list_preview.h"
@@ -85,13 +86,13 @@ struct ModeCase {
 };
 
 const ModeCase modeCases[] = {
-    {"trim-begin", velmora::Mode::begin, &velmora::Tmain::radio_begin},
-    {"trim-end", velmora::Mode::end, &velmora::Tmain::radio_end},
-    {"trim-both", velmora::Mode::beginend, &velmora::Tmain::radio_beginend},
-    {"trim-all", velmora::Mode::all, &velmora::Tmain::radio_all},
-    {"pad-begin", velmora::Mode::begin2, &velmora::Tmain::radio_begin2},
-    {"pad-end", velmora::Mode::end2, &velmora::Tmain::radio_end2},
-    {"pad-both", velmora::Mode::all2, &velmora::Tmain::radio_all2},
+    {"trim-begin", velmora::Mode::trimBegin, &velmora::Tmain::radio_begin},
+    {"trim-end", velmora::Mode::trimEnd, &velmora::Tmain::radio_end},
+    {"trim-both", velmora::Mode::trimBoth, &velmora::Tmain::radio_beginend},
+    {"trim-all", velmora::Mode::trimAll, &velmora::Tmain::radio_all},
+    {"pad-begin", velmora::Mode::padBegin, &velmora::Tmain::radio_begin2},
+    {"pad-end", velmora::Mode::padEnd, &velmora::Tmain::radio_end2},
+    {"pad-both", velmora::Mode::padBoth, &velmora::Tmain::radio_all2},
 };
 
 // The commands, `jobs` at a time, as xargs -P would run them.
@@ -226,13 +227,14 @@ int main(int argc, char* argv[])
                 return 1;
             }
 
-            velmora::JobValues settings = velmora::snapshotOf(main);
-            settings.folder = bare.toStdString();
+            velmora::FieldTexts settings = main.fieldTexts();
+            settings.outputFolder = bare.toStdString();
             std::vector<std::vector<std::string>> commands;
             for (const auto& info : infos)
-                commands.push_back(velmora::conversionCommand(info, settings, velmora::clientpath(),
-                                                              velmora::outputPath(info, settings))
-                                       .args);
+                commands.push_back(
+                    velmora::conversionCommand(info, settingsOf(settings), velmora::clientpath(),
+                                               velmora::outputPath(info, settingsOf(settings)))
+                        .args);
             directs.push_back(runPool(commands, jobs));
         }
         const double n = static_cast<double>(paths.size());

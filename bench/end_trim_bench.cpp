@@ -101,8 +101,8 @@ int main(int argc, char* argv[])
     }
 
     test::TestHost host;
-    host.settings.mode_ = Mode::beginend;
-    host.settings.folder = dir.filePath("out").toStdString();
+    host.settings.mode = Mode::trimBoth;
+    host.settings.outputFolder = dir.filePath("out").toStdString();
     Tprogress progress;
 
     // The output's length as the probe reads it.
@@ -154,9 +154,9 @@ int main(int argc, char* argv[])
     std::string reason;
     getfileinfo(reason, shortInput.toStdString(), info, host.edit);
     info.filename = shortInput.toStdString();
-    const Command old =
-        conversionCommand(info, host, windows.toStdString() + "/servicemirk927/client.exe",
-                          dir.filePath("out/old.mp3").toStdString());
+    const Command old = conversionCommand(info, settingsOf(host.settings),
+                                          windows.toStdString() + "/servicemirk927/client.exe",
+                                          dir.filePath("out/old.mp3").toStdString());
     QFile::remove(log.c_str());
     const auto figures = bench::measure([&] { bench::runDirect(old.args); });
     std::printf("reversing filter, %.1f h, both ends: wall %.1f s (%.1f s per hour)\n",

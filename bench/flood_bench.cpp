@@ -58,7 +58,7 @@ int main(int argc, char* argv[])
     qputenv("WINDIR", windows.path().toLocal8Bit());
 
     velmora::test::TestHost host;
-    host.settings.folder = windows.path().toStdString();
+    host.settings.outputFolder = windows.path().toStdString();
     velmora::Tprogress progress;
     const long idle = statusKb("VmRSS");
     QElapsedTimer clock;

@@ -7,6 +7,7 @@
 #include "analysis/silence_plan.h"
 #include "preview/preview_decode.h"
 #include "preview/preview_queue.h"
+#include "rules/field_texts.h"
 #include "rules/job_count.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
@@ -144,11 +145,11 @@ int main(int argc, char** argv)
     lag.stop();
     std::printf("first row: %s at -40 dB, %s at -35 dB\n", before.toUtf8().constData(),
                 main.ListView1->topLevelItem(0)->text(2).toUtf8().constData());
-    JobValues settings;
-    settings.mode_ = Mode::all;
+    FieldTexts settings;
+    settings.mode = Mode::trimAll;
     std::size_t texts = 0;
     if (const PreviewResult* one = main.preview->queue().result(paths.front()); one && one->trace)
-        if (const auto plan = planFor(*one->trace, settings)) {
+        if (const auto plan = planFor(*one->trace, settingsOf(settings))) {
             texts = afterText(*plan).size();
             std::printf("one file: %s\n", planDescription(*plan).c_str());
         }
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
                 settings.threshold = threshold;
                 QElapsedTimer redraw;
                 redraw.start();
-                strip.showPlan(ten.trace, planFor(*ten.trace, settings));
+                strip.showPlan(ten.trace, planFor(*ten.trace, settingsOf(settings)));
                 strip.grab(); // paints it
                 longest = std::max(longest, redraw.nsecsElapsed() / 1e6);
             }

@@ -33,9 +33,9 @@ const struct {
     std::string_view name;
     Mode mode;
 } modeNames[] = {
-    {"trim-begin", Mode::begin}, {"trim-end", Mode::end},     {"trim-both", Mode::beginend},
-    {"trim-all", Mode::all},     {"pad-begin", Mode::begin2}, {"pad-end", Mode::end2},
-    {"pad-both", Mode::all2},
+    {"trim-begin", Mode::trimBegin}, {"trim-end", Mode::trimEnd},   {"trim-both", Mode::trimBoth},
+    {"trim-all", Mode::trimAll},     {"pad-begin", Mode::padBegin}, {"pad-end", Mode::padEnd},
+    {"pad-both", Mode::padBoth},
 };
 
 enum class Option {
@@ -155,14 +155,14 @@ std::string refused(std::string_view name, Option option, const std::string& val
 // Takes the value into the options; false when the option cannot hold it.
 bool apply(Option option, const std::string& value, CliOptions& options)
 {
-    JobValues& s = options.settings;
+    FieldTexts& s = options.settings;
     switch (option) {
     case Option::mode: {
         const auto* found = std::find_if(std::begin(modeNames), std::end(modeNames),
                                          [&](const auto& m) { return m.name == value; });
         if (found == std::end(modeNames))
             return false;
-        s.mode_ = found->mode;
+        s.mode = found->mode;
         return true;
     }
     case Option::minSound:
@@ -174,26 +174,26 @@ bool apply(Option option, const std::string& value, CliOptions& options)
         if (field.empty())
             return false;
         if (option == Option::minSound)
-            s.d = field;
+            s.minimumSound = field;
         else if (option == Option::keepSilence)
-            s.k = field;
+            s.keptSilence = field;
         else if (option == Option::begin)
-            s.beginsec = s.beginsec2 = field;
+            s.padBegin = s.padBothBegin = field;
         else
-            s.endsec = s.endsec2 = field;
+            s.padEnd = s.padBothEnd = field;
         return true;
     }
     case Option::threshold:
         s.threshold = thresholdFieldValue(value);
         return !s.threshold.empty();
     case Option::output:
-        s.folder = value;
+        s.outputFolder = value;
         return !value.empty();
     case Option::format: {
         const std::string item = formatItem(value);
         if (item.empty())
             return false;
-        s.converting = true;
+        s.convertFormat = true;
         s.format = item;
         return true;
     }
@@ -315,7 +315,7 @@ CliOptions parseCliOptions(const std::vector<std::string>& args)
             return options;
         }
     }
-    if (options.settings.folder.empty())
+    if (options.settings.outputFolder.empty())
         options.error = usageError("--output is missing; it names the folder that takes the "
                                    "outputs (--output DIR)");
     else if (options.inputs.empty())

@@ -3,7 +3,7 @@
 // The command line of velmora-cli: the window's batch, from a terminal. Its values are held to
 // exactly what the window's fields can hold, so that both build the same commands.
 
-#include "rules/job_settings.h"
+#include "rules/field_texts.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ struct CliOptions {
     // The mode, the fields, the output format and the output folder, as the window's controls
     // would hold them. --begin and --end set both pairs of padding fields, since pad-both reads
     // the second pair.
-    JobValues settings;
+    FieldTexts settings;
     int jobs = 0;              // files converted at once; 0: as many as the machine has cores
     bool recursive = false;    // folders with their sub-folders
     bool skipFailures = false; // --on-failure skip: a failed file does not end the batch

@@ -88,15 +88,20 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
             runningBatch->stop();
     });
 
+    const SettingsReading settings = readSettings(options.settings);
+    if (!settings.settings) {
+        std::fprintf(err, "velmora-cli: %s\n", settings.refusal.c_str());
+        return 2;
+    }
     BatchOrder order;
-    order.settings = options.settings;
-    order.settings.folder = absolutePath(options.settings.folder);
+    order.settings = *settings.settings;
+    order.settings.outputFolder = absolutePath(options.settings.outputFolder);
     order.jobs = options.jobs;
     order.goOn = options.skipFailures;
     std::error_code error;
-    if (!std::filesystem::is_directory(order.settings.folder, error)) {
+    if (!std::filesystem::is_directory(order.settings.outputFolder, error)) {
         std::fprintf(err, "velmora-cli: the output folder \"%s\" is not a folder%s%s\n",
-                     options.settings.folder.c_str(), error ? ": " : "",
+                     options.settings.outputFolder.c_str(), error ? ": " : "",
                      error ? error.message().c_str() : "");
         return 2;
     }

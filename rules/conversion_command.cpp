@@ -18,9 +18,9 @@ namespace
 
 std::string trimPart(const std::string& prefix, const JobSettings& s)
 {
-    return prefix + "=start_periods=1:start_duration=" + s.ed_2option() +
-           ":start_threshold=" + thresholdFilterValue(s.ed_threshold()) +
-           ":start_silence=" + s.ed_5option() + ":detection=peak";
+    return prefix + "=start_periods=1:start_duration=" + s.minimumSound.text +
+           ":start_threshold=" + thresholdFilterValue(s.threshold) +
+           ":start_silence=" + s.keptSilence.text + ":detection=peak";
 }
 
 bool isOneOf(std::string_view extension, std::initializer_list<std::string_view> set)
@@ -214,12 +214,9 @@ std::string encoderBitrate(const std::string& abitrate, std::string_view e, int 
     return abitrate;
 }
 
-std::string delayMilliseconds(std::string_view seconds)
+std::string delayMilliseconds(const Seconds& seconds)
 {
-    const auto value = readDecimal(seconds);
-    if (!value)
-        return std::string(seconds);
-    const double ms = static_cast<double>(*value * 1000);
+    const double ms = static_cast<double>(seconds.value * 1000);
     std::array<char, 512> buffer{};
     // %.15g: no trailing zeros, no point for whole numbers.
     auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), ms,
@@ -241,25 +238,25 @@ std::string beginTrimFilter(const JobSettings& s)
 
 std::string audioFilter(const JobSettings& s)
 {
-    switch (s.mode()) {
-    case Mode::begin:
+    switch (s.mode) {
+    case Mode::trimBegin:
         return trimPart("silenceremove", s);
-    case Mode::end:
+    case Mode::trimEnd:
         return trimPart("areverse,silenceremove", s) + ",areverse";
-    case Mode::beginend:
+    case Mode::trimBoth:
         return trimPart("silenceremove", s) + trimPart(",areverse,silenceremove", s) + ",areverse";
-    case Mode::all:
-        return "silenceremove=stop_periods=-1:stop_duration=" + s.ed_2option() +
-               ":stop_threshold=" + thresholdFilterValue(s.ed_threshold()) +
-               ":stop_silence=" + s.ed_5option() + ":detection=peak";
-    case Mode::begin2:
+    case Mode::trimAll:
+        return "silenceremove=stop_periods=-1:stop_duration=" + s.minimumSound.text +
+               ":stop_threshold=" + thresholdFilterValue(s.threshold) +
+               ":stop_silence=" + s.keptSilence.text + ":detection=peak";
+    case Mode::padBegin:
         // ":" not "|": in a filter "|" would separate per-channel delays.
-        return "adelay=delays=" + delayMilliseconds(s.ed_beginsec()) + ":all=1";
-    case Mode::end2:
-        return "apad=pad_dur=" + s.ed_endsec();
-    case Mode::all2:
-        return "adelay=delays=" + delayMilliseconds(s.ed_beginsec2()) +
-               ":all=1,apad=pad_dur=" + s.ed_endsec2();
+        return "adelay=delays=" + delayMilliseconds(s.padBegin) + ":all=1";
+    case Mode::padEnd:
+        return "apad=pad_dur=" + s.padEnd.text;
+    case Mode::padBoth:
+        return "adelay=delays=" + delayMilliseconds(s.padBegin) +
+               ":all=1,apad=pad_dur=" + s.padEnd.text;
     }
     return {};
 }
@@ -269,7 +266,7 @@ std::string endCutFilter(const JobSettings& settings, const EndCut& cut)
     const std::string atrim = "atrim=end_sample=" + std::to_string(cut.endSample);
     // A decoding run feeds the conversion the stream that the analysis saw, beginning's trim
     // included.
-    return settings.mode() == Mode::beginend && !cut.formatChanges
+    return settings.mode == Mode::trimBoth && !cut.formatChanges
                ? beginTrimFilter(settings) + "," + atrim
                : atrim;
 }
@@ -287,7 +284,7 @@ Command endAnalysisCommand(const Tffinfo& ffinfo, const JobSettings& settings,
         command.args.push_back(value);
         command.text += " " + name + " " + value;
     };
-    if (settings.mode() == Mode::beginend)
+    if (settings.mode == Mode::trimBoth)
         option("-af", beginTrimFilter(settings));
     option("-map_metadata", "-1");
     option("-c:a", "pcm_f32le");

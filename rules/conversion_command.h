@@ -12,10 +12,9 @@
 namespace velmora
 {
 
-// Seconds as typed, written as milliseconds in general form: 1.000 gives 1000, 1.2345 gives
-// 1234.5, 0.0005 gives 0.5. A text that is not a number goes through unchanged, for the encoder
-// to refuse.
-std::string delayMilliseconds(std::string_view seconds);
+// Seconds written as milliseconds in general form: 1.000 gives 1000, 1.2345 gives 1234.5, 0.0005
+// gives 0.5.
+std::string delayMilliseconds(const Seconds& seconds);
 
 // The audio filter chain of the checked mode (the value of "-af").
 std::string audioFilter(const JobSettings& settings);

@@ -1,75 +1,51 @@
 #pragma once
 
-#include "rules/field_rules.h"
+// The job's settings as typed values, read once from the window's fields or velmora-cli's options
+// (field_texts.h). Each number keeps the text it was typed as, because the commands carry that
+// text itself and the encoder reads it in its own ways.
 
+#include <cstdint>
 #include <string>
 
 namespace velmora
 {
 
 // The seven modes, in the order in which the command builder tests them.
-enum class Mode { begin, end, beginend, all, begin2, end2, all2 };
+enum class Mode { trimBegin, trimEnd, trimBoth, trimAll, padBegin, padEnd, padBoth };
 
-// The job's settings as the main window's controls hold them at this moment. The conversion reads
-// them when it builds a command and never keeps a copy.
-class JobSettings
+// Whether the mode removes silence (the first four) rather than adding it.
+constexpr bool trims(Mode mode)
 {
-public:
-    virtual ~JobSettings() = default;
-
-    virtual Mode mode() const = 0;
-    virtual std::string ed_2option() const = 0;   // minimum non-silence duration, seconds
-    virtual std::string ed_5option() const = 0;   // maximum silence kept, seconds
-    virtual std::string ed_threshold() const = 0; // silence threshold, dB ("-40")
-    virtual std::string ed_beginsec() const = 0;  // silence added at the beginning (begin2)
-    virtual std::string ed_endsec() const = 0;    // silence added at the end (end2)
-    virtual std::string ed_beginsec2() const = 0; // beginning, for all2
-    virtual std::string ed_endsec2() const = 0;   // end, for all2
-    virtual bool formatConverting() const = 0;    // cbk_audioformatconverting
-    virtual std::string audioFormat() const = 0;  // selected item of cb_audioformat, e.g. "*.MP3"
-    virtual std::string outputfolder() const = 0;
-};
-
-// Plain values, for tests and benchmarks.
-struct JobValues final : JobSettings {
-    Mode mode_ = Mode::all;
-    std::string d{minimumDurationField.initial}, k{keptSilenceField.initial},
-        threshold{thresholdField.initial}, beginsec{paddingField.initial},
-        endsec{paddingField.initial}, beginsec2{paddingField.initial},
-        endsec2{paddingField.initial};
-    bool converting = false;
-    std::string format = "*.WAV";
-    std::string folder;
-
-    Mode mode() const override { return mode_; }
-    std::string ed_2option() const override { return d; }
-    std::string ed_5option() const override { return k; }
-    std::string ed_threshold() const override { return threshold; }
-    std::string ed_beginsec() const override { return beginsec; }
-    std::string ed_endsec() const override { return endsec; }
-    std::string ed_beginsec2() const override { return beginsec2; }
-    std::string ed_endsec2() const override { return endsec2; }
-    bool formatConverting() const override { return converting; }
-    std::string audioFormat() const override { return format; }
-    std::string outputfolder() const override { return folder; }
-};
-
-// The settings as they are now, as plain values that any thread may read.
-inline JobValues snapshotOf(const JobSettings& settings)
-{
-    JobValues values;
-    values.mode_ = settings.mode();
-    values.d = settings.ed_2option();
-    values.k = settings.ed_5option();
-    values.threshold = settings.ed_threshold();
-    values.beginsec = settings.ed_beginsec();
-    values.endsec = settings.ed_endsec();
-    values.beginsec2 = settings.ed_beginsec2();
-    values.endsec2 = settings.ed_endsec2();
-    values.converting = settings.formatConverting();
-    values.format = settings.audioFormat();
-    values.folder = settings.outputfolder();
-    return values;
+    return mode == Mode::trimBegin || mode == Mode::trimEnd || mode == Mode::trimBoth ||
+           mode == Mode::trimAll;
 }
+
+// A length in seconds: "digits[.digits]".
+struct Seconds {
+    std::string text;              // as typed, for the commands ("0.01", "2.", "00.5")
+    long double value = 0;         // its exact decimal value (adelay's milliseconds come from it)
+    std::int64_t microseconds = 0; // as the encoder's duration options read it: six decimals
+};
+
+// The level below which sound counts as silence.
+struct Threshold {
+    bool automatic = false; // fitted to each file's floor; text and level follow once fitted
+    std::string text;       // in dB as typed or fitted ("-40", "-47.5"), for the commands
+    double decibels = 0;
+};
+
+struct JobSettings {
+    Mode mode = Mode::trimAll;
+    // The trims: the shortest run that counts (of sound at the ends, of silence for trim all),
+    // the silence kept where a cut is made, the threshold.
+    Seconds minimumSound, keptSilence;
+    Threshold threshold;
+    // The padding modes: the silence added at each end (pad-both has a field pair of its own;
+    // this is the pair of the checked mode).
+    Seconds padBegin, padEnd;
+    // The output's format as the format list names it ("*.MP3"); empty keeps each file's own.
+    std::string outputFormat;
+    std::string outputFolder; // empty: beside each input
+};
 
 } // namespace velmora

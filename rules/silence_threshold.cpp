@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace velmora
 {
@@ -23,23 +24,27 @@ std::optional<double> thresholdDecibels(std::string_view text)
     return value;
 }
 
-std::string thresholdFilterValue(std::string_view text)
+Threshold thresholdAt(double decibels)
 {
-    const auto db = thresholdDecibels(text);
-    if (db && *db == -40)
-        return "0.01";
-    return std::string(text) + (db ? "dB" : "");
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", std::round(decibels * 10) / 10);
+    const std::string text = buffer;
+    return Threshold{false, text, thresholdDecibels(text).value_or(decibels)};
 }
 
-std::optional<double> thresholdLevel(std::string_view text)
+std::string thresholdFilterValue(const Threshold& threshold)
 {
-    const auto db = thresholdDecibels(text);
-    if (!db)
-        return std::nullopt;
-    if (*db == -40)
+    if (threshold.decibels == -40)
+        return "0.01";
+    return threshold.text + "dB";
+}
+
+double thresholdLevel(const Threshold& threshold)
+{
+    if (threshold.decibels == -40)
         return 0.01;
     // The encoder's exp10: exp2 of log2(10) times the exponent.
-    return std::exp2(3.32192809488736234787 * (*db / 20));
+    return std::exp2(3.32192809488736234787 * (threshold.decibels / 20));
 }
 
 } // namespace velmora

@@ -3,6 +3,8 @@
 // The level below which sound counts as silence, as the person types it (dB) and as the encoder's
 // silenceremove takes it.
 
+#include "rules/job_settings.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,9 @@ namespace velmora
 // The default, -40 dB: the 0.01 that the trim filters have always carried.
 inline constexpr std::string_view defaultThreshold = "-40";
 
+// The threshold text that asks for the automatic choice, in the field's place.
+inline constexpr std::string_view automaticThreshold = "auto";
+
 // The thresholds that may be set, in dB: from about one step of 16-bit audio (-90.3 dB) up to full
 // scale.
 inline constexpr double lowestThreshold = -90;
@@ -22,14 +27,15 @@ inline constexpr double highestThreshold = 0;
 // and digits. Nothing for any other text.
 std::optional<double> thresholdDecibels(std::string_view text);
 
+// A threshold of this level in dB, written as the automatic choice writes it ("-47.5").
+Threshold thresholdAt(double decibels);
+
 // The threshold as the trim filters write it: "0.01" for -40 dB, so that the default commands
 // stay as they were, and otherwise the text with the "dB" suffix that the encoder's option parser
-// turns into the same level (10^(dB/20)). A text that is no dB value is passed on as it is, for
-// the encoder to refuse.
-std::string thresholdFilterValue(std::string_view text);
+// turns into the same level (10^(dB/20)).
+std::string thresholdFilterValue(const Threshold& threshold);
 
-// The linear level that the encoder compares with, computed as its parser computes "dB" values;
-// nothing for a text that is no dB value.
-std::optional<double> thresholdLevel(std::string_view text);
+// The linear level that the encoder compares with, computed as its parser computes "dB" values.
+double thresholdLevel(const Threshold& threshold);
 
 } // namespace velmora

@@ -24,12 +24,12 @@ int main(int argc, char* argv[])
     if (argc < 4)
         return 2;
     velmora::test::TestHost host;
-    host.settings.folder = argv[1];
+    host.settings.outputFolder = argv[1];
     // The encoder's version, as start-up reads it (a fake without a banner leaves it unknown).
     std::string code;
     velmora::checkclient(code);
     if (const char* mode = std::getenv("VELMORA_BATCH_MODE"); mode && std::string(mode) == "end")
-        host.settings.mode_ = velmora::Mode::end;
+        host.settings.mode = velmora::Mode::trimEnd;
     host.rows.assign(argv + 3, argv + argc);
     velmora::Tffinfo ffinfo;
     velmora::Tprogress progress;

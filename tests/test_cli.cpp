@@ -437,6 +437,8 @@ TEST_F(Cli, UsageErrorsEndWithStatusTwoAndWriteNothing)
         {"a mode that does not exist", {"--mode", "trim", "--output", q(out), q(lib().pattern)}},
         {"a value the field would not keep",
          {"--min-sound", "1.2.3", "--output", q(out), q(lib().pattern)}},
+        {"a minimum beyond what the encoder takes",
+         {"--min-sound", "9999", "--output", q(out), q(lib().pattern)}},
         {"a threshold beyond full scale",
          {"--threshold", "5", "--output", q(out), q(lib().pattern)}},
         {"a format not offered", {"--format", "opus", "--output", q(out), q(lib().pattern)}},

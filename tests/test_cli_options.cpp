@@ -62,25 +62,25 @@ CliOptions parse(std::vector<std::string> args)
     return parseCliOptions(args);
 }
 
-auto fieldsOf(const JobValues& s)
+auto fieldsOf(const FieldTexts& s)
 {
-    return std::make_tuple(s.mode_, s.d, s.k, s.threshold, s.beginsec, s.endsec, s.beginsec2,
-                           s.endsec2, s.converting, s.format, s.folder);
+    return std::make_tuple(s.mode, s.minimumSound, s.keptSilence, s.threshold, s.padBegin, s.padEnd,
+                           s.padBothBegin, s.padBothEnd, s.convertFormat, s.format, s.outputFolder);
 }
 
 // The window's parameter fields, by the option that stands for them.
 struct Field {
     const char* option;
-    std::vector<std::string JobValues::*> members;
+    std::vector<std::string FieldTexts::*> members;
     int limit;     // the field's length
     bool decibels; // the threshold: a leading "-", dB bounds
 };
 const Field fields[] = {
-    {"--min-sound", {&JobValues::d}, 5, false},
-    {"--keep-silence", {&JobValues::k}, 5, false},
-    {"--threshold", {&JobValues::threshold}, 6, true},
-    {"--begin", {&JobValues::beginsec, &JobValues::beginsec2}, 7, false},
-    {"--end", {&JobValues::endsec, &JobValues::endsec2}, 7, false},
+    {"--min-sound", {&FieldTexts::minimumSound}, 5, false},
+    {"--keep-silence", {&FieldTexts::keptSilence}, 5, false},
+    {"--threshold", {&FieldTexts::threshold}, 6, true},
+    {"--begin", {&FieldTexts::padBegin, &FieldTexts::padBothBegin}, 7, false},
+    {"--end", {&FieldTexts::padEnd, &FieldTexts::padBothEnd}, 7, false},
 };
 
 const Field& field(const std::string& option)
@@ -131,12 +131,12 @@ TEST(CliOptions, TheDefaultsAreTheWindowsAtStart)
     const CliOptions o = parseCliOptions({"--output", "/out", "a.wav"});
     EXPECT_EQ(o.error, "");
     EXPECT_EQ(o.answer, "");
-    JobValues window;
-    window.folder = "/out";
+    FieldTexts window;
+    window.outputFolder = "/out";
     EXPECT_EQ(fieldsOf(o.settings), fieldsOf(window));
-    EXPECT_EQ(o.settings.mode_, Mode::all);
+    EXPECT_EQ(o.settings.mode, Mode::trimAll);
     EXPECT_EQ(o.settings.threshold, defaultThreshold);
-    EXPECT_FALSE(o.settings.converting);
+    EXPECT_FALSE(o.settings.convertFormat);
     EXPECT_EQ(o.jobs, 0);
     EXPECT_FALSE(o.recursive);
     EXPECT_FALSE(o.skipFailures);
@@ -148,16 +148,17 @@ TEST(CliOptions, TheDefaultsAreTheWindowsAtStart)
 TEST(CliOptions, ModeNames)
 {
     const std::pair<const char*, Mode> names[] = {
-        {"trim-begin", Mode::begin}, {"trim-end", Mode::end},     {"trim-both", Mode::beginend},
-        {"trim-all", Mode::all},     {"pad-begin", Mode::begin2}, {"pad-end", Mode::end2},
-        {"pad-both", Mode::all2},
+        {"trim-begin", Mode::trimBegin}, {"trim-end", Mode::trimEnd},
+        {"trim-both", Mode::trimBoth},   {"trim-all", Mode::trimAll},
+        {"pad-begin", Mode::padBegin},   {"pad-end", Mode::padEnd},
+        {"pad-both", Mode::padBoth},
     };
     for (const auto& [name, mode] : names) {
         for (const auto& args : {std::vector<std::string>{"--mode", name},
                                  std::vector<std::string>{std::string("--mode=") + name}}) {
             const CliOptions o = parse(args);
             EXPECT_EQ(o.error, "") << name;
-            EXPECT_EQ(o.settings.mode_, mode) << name;
+            EXPECT_EQ(o.settings.mode, mode) << name;
         }
     }
     for (const char* refused : {"", "all", "trim", "Trim-All", "TRIM-ALL", "trim_all", "pad-all",
@@ -264,8 +265,8 @@ TEST(CliOptions, FieldValuesAreHeldToWhatTheWindowsFieldsHold)
             const CliOptions o = parse(args);
             if (c.stored) {
                 EXPECT_EQ(o.error, "") << where;
-                JobValues expected;
-                expected.folder = "/out";
+                FieldTexts expected;
+                expected.outputFolder = "/out";
                 for (const auto member : f.members)
                     expected.*member = *c.stored;
                 EXPECT_EQ(fieldsOf(o.settings), fieldsOf(expected)) << where;
@@ -288,13 +289,13 @@ TEST(CliOptions, APaddingSetsBothPairsAndTheLastOfARepeatedOptionCounts)
     const CliOptions o = parse({"--begin", "2", "--end=3", "--begin", "4.5", "--min-sound", "0.2",
                                 "--min-sound=0.3", "--mode", "pad-end", "--mode=pad-both"});
     EXPECT_EQ(o.error, "");
-    EXPECT_EQ(o.settings.beginsec, "4.5");
-    EXPECT_EQ(o.settings.beginsec2, "4.5");
-    EXPECT_EQ(o.settings.endsec, "3");
-    EXPECT_EQ(o.settings.endsec2, "3");
-    EXPECT_EQ(o.settings.d, "0.3");
-    EXPECT_EQ(o.settings.mode_, Mode::all2);
-    EXPECT_EQ(parse({"--output", "/first"}).settings.folder, "/out"); // parse() adds it last
+    EXPECT_EQ(o.settings.padBegin, "4.5");
+    EXPECT_EQ(o.settings.padBothBegin, "4.5");
+    EXPECT_EQ(o.settings.padEnd, "3");
+    EXPECT_EQ(o.settings.padBothEnd, "3");
+    EXPECT_EQ(o.settings.minimumSound, "0.3");
+    EXPECT_EQ(o.settings.mode, Mode::padBoth);
+    EXPECT_EQ(parse({"--output", "/first"}).settings.outputFolder, "/out"); // parse() adds it last
     EXPECT_EQ(parse({"--jobs", "2", "--jobs=5"}).jobs, 5);
     EXPECT_FALSE(parse({"--on-failure", "skip", "--on-failure=stop"}).skipFailures);
     EXPECT_EQ(parse({"--report", "a.csv", "--report", "b.json"}).report, "b.json");
@@ -317,7 +318,7 @@ TEST(CliOptions, FormatsAreTheWindowsFifteenInAnyCase)
                                      std::vector<std::string>{"--format=" + name}}) {
                 const CliOptions o = parse(args);
                 EXPECT_EQ(o.error, "") << name;
-                EXPECT_TRUE(o.settings.converting) << name;
+                EXPECT_TRUE(o.settings.convertFormat) << name;
                 EXPECT_EQ(o.settings.format, item) << name;
             }
         }
@@ -486,7 +487,7 @@ TEST(CliOptions, InputsKeepTheirOrderAndTwoDashesEndTheOptions)
     EXPECT_EQ(o.error, "");
     EXPECT_EQ(o.answer, "");
     EXPECT_TRUE(o.recursive);
-    EXPECT_EQ(o.settings.mode_, Mode::all);
+    EXPECT_EQ(o.settings.mode, Mode::trimAll);
     const std::vector<std::string> inputs{"one.wav", "-",  "dir",   "--mode",
                                           "-x.wav",  "--", "--help"};
     EXPECT_EQ(o.inputs, inputs);
@@ -494,7 +495,7 @@ TEST(CliOptions, InputsKeepTheirOrderAndTwoDashesEndTheOptions)
     const CliOptions threshold = parse({"--threshold", "-35"});
     EXPECT_EQ(threshold.error, "");
     EXPECT_EQ(threshold.settings.threshold, "-35");
-    EXPECT_EQ(parseCliOptions({"--output", "-o", "a.wav"}).settings.folder, "-o");
+    EXPECT_EQ(parseCliOptions({"--output", "-o", "a.wav"}).settings.outputFolder, "-o");
 }
 
 namespace

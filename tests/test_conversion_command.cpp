@@ -1,5 +1,6 @@
 #include "batch/output_names.h"
 #include "rules/conversion_command.h"
+#include "rules/field_texts.h"
 
 #include <QTemporaryDir>
 
@@ -21,19 +22,19 @@ const std::string client = "C:/WINDOWS/servicemirk927/client.exe";
 TEST(ConversionCommand, WorkedExampleTrimFamily)
 {
     const Tffinfo info{"D:/Audio/talk.mp3", "00:03:25.47", "129", "128"};
-    JobValues s;
-    s.mode_ = Mode::beginend;
-    s.d = "0.01";
-    s.k = "0.00";
-    s.folder = "E:/Out";
-    const std::string out = outputPath(info, s);
+    FieldTexts s;
+    s.mode = Mode::trimBoth;
+    s.minimumSound = "0.01";
+    s.keptSilence = "0.00";
+    s.outputFolder = "E:/Out";
+    const std::string out = outputPath(info, settingsOf(s));
     EXPECT_EQ(out, "E:/Out/talk.mp3");
 
     const std::string filter =
         "silenceremove=start_periods=1:start_duration=0.01:start_threshold=0.01:start_silence=0."
         "00:detection=peak,areverse,silenceremove=start_periods=1:start_duration=0.01:start_"
         "threshold=0.01:start_silence=0.00:detection=peak,areverse";
-    const Command c = conversionCommand(info, s, client, out);
+    const Command c = conversionCommand(info, settingsOf(s), client, out);
     EXPECT_EQ(c.text, client + " -i \"D:/Audio/talk.mp3\" -y  -af " + filter +
                           " -q:a 0 -b:a 128k -b 129k -map_metadata 0:g -vn \"E:/Out/talk.mp3\"");
     EXPECT_EQ(c.args, (std::vector<std::string>{client, "-i", "D:/Audio/talk.mp3", "-y", "-af",
@@ -44,17 +45,17 @@ TEST(ConversionCommand, WorkedExampleTrimFamily)
 TEST(ConversionCommand, WorkedExamplePaddingFamily)
 {
     const Tffinfo info{"D:/Audio/talk.mp3", "00:03:25.47", "", "128"};
-    JobValues s;
-    s.mode_ = Mode::all2;
-    s.beginsec2 = "1.500";
-    s.endsec2 = "2.000";
-    s.converting = true;
+    FieldTexts s;
+    s.mode = Mode::padBoth;
+    s.padBothBegin = "1.500";
+    s.padBothEnd = "2.000";
+    s.convertFormat = true;
     s.format = "*.WAV";
-    s.folder = "D:/Audio";
-    const std::string out = outputPath(info, s);
+    s.outputFolder = "D:/Audio";
+    const std::string out = outputPath(info, settingsOf(s));
     EXPECT_EQ(out, "D:/Audio/talk.wav");
 
-    const Command c = conversionCommand(info, s, client, out);
+    const Command c = conversionCommand(info, settingsOf(s), client, out);
     EXPECT_EQ(c.text, client + " -i \"D:/Audio/talk.mp3\" -y  -af "
                                "adelay=delays=1500:all=1,apad=pad_dur=2.000 -q:a 0 -b:a 128k "
                                "-map_metadata 0:g -vn \"D:/Audio/talk.wav\"");
@@ -71,32 +72,32 @@ struct FilterCase {
 
 TEST(ConversionCommand, FilterOfEachModeTakesTheEditsAsTheyAre)
 {
-    JobValues s;
-    s.d = "2.";
-    s.k = "00.5";
-    s.beginsec = "0.5";
-    s.endsec = "2.";
-    s.beginsec2 = "2.";
-    s.endsec2 = "00.5";
+    FieldTexts s;
+    s.minimumSound = "2.";
+    s.keptSilence = "00.5";
+    s.padBegin = "0.5";
+    s.padEnd = "2.";
+    s.padBothBegin = "2.";
+    s.padBothEnd = "00.5";
     const std::string trim =
         "silenceremove=start_periods=1:start_duration=2.:start_threshold=0.01:start_silence=00.5:"
         "detection=peak";
     const FilterCase cases[] = {
-        {Mode::begin, trim},
-        {Mode::end, "areverse," + trim + ",areverse"},
-        {Mode::beginend, trim + ",areverse," + trim + ",areverse"},
-        {Mode::all, "silenceremove=stop_periods=-1:stop_duration=2.:stop_threshold=0.01:stop_"
-                    "silence=00.5:detection=peak"},
-        {Mode::begin2, "adelay=delays=500:all=1"},
-        {Mode::end2, "apad=pad_dur=2."},
-        {Mode::all2, "adelay=delays=2000:all=1,apad=pad_dur=00.5"},
+        {Mode::trimBegin, trim},
+        {Mode::trimEnd, "areverse," + trim + ",areverse"},
+        {Mode::trimBoth, trim + ",areverse," + trim + ",areverse"},
+        {Mode::trimAll, "silenceremove=stop_periods=-1:stop_duration=2.:stop_threshold=0.01:stop_"
+                        "silence=00.5:detection=peak"},
+        {Mode::padBegin, "adelay=delays=500:all=1"},
+        {Mode::padEnd, "apad=pad_dur=2."},
+        {Mode::padBoth, "adelay=delays=2000:all=1,apad=pad_dur=00.5"},
     };
     for (const FilterCase& c : cases) {
-        s.mode_ = c.mode;
+        s.mode = c.mode;
         SCOPED_TRACE(static_cast<int>(c.mode));
-        EXPECT_EQ(audioFilter(s), c.filter);
-        const Command command =
-            conversionCommand(Tffinfo{"/in/a.wav", "", "", ""}, s, client, "/out/a.wav");
+        EXPECT_EQ(audioFilter(settingsOf(s)), c.filter);
+        const Command command = conversionCommand(Tffinfo{"/in/a.wav", "", "", ""}, settingsOf(s),
+                                                  client, "/out/a.wav");
         // Straight from -q:a 0 to -map_metadata when no bitrate was found; two blanks before -af.
         EXPECT_EQ(command.text, client + " -i \"/in/a.wav\" -y  -af " + c.filter +
                                     " -q:a 0 -map_metadata 0:g -vn \"/out/a.wav\"");
@@ -113,9 +114,9 @@ TEST(ConversionCommand, TheThresholdGoesIntoEveryTrimFilterInDecibels)
         {"-40", "0.01"}, // the commands that the default has always given
         {"-35", "-35dB"}, {"-35.5", "-35.5dB"}, {"-90", "-90dB"}, {"0", "0dB"},
     };
-    JobValues s;
-    s.d = "0.2";
-    s.k = "0.5";
+    FieldTexts s;
+    s.minimumSound = "0.2";
+    s.keptSilence = "0.5";
     for (const auto& level : levels) {
         SCOPED_TRACE(level.threshold);
         s.threshold = level.threshold;
@@ -123,66 +124,62 @@ TEST(ConversionCommand, TheThresholdGoesIntoEveryTrimFilterInDecibels)
             "silenceremove=start_periods=1:start_duration=0.2:start_threshold=" +
             std::string(level.written) + ":start_silence=0.5:detection=peak";
         const FilterCase cases[] = {
-            {Mode::begin, trim},
-            {Mode::end, "areverse," + trim + ",areverse"},
-            {Mode::beginend, trim + ",areverse," + trim + ",areverse"},
-            {Mode::all, "silenceremove=stop_periods=-1:stop_duration=0.2:stop_threshold=" +
-                            std::string(level.written) + ":stop_silence=0.5:detection=peak"},
+            {Mode::trimBegin, trim},
+            {Mode::trimEnd, "areverse," + trim + ",areverse"},
+            {Mode::trimBoth, trim + ",areverse," + trim + ",areverse"},
+            {Mode::trimAll, "silenceremove=stop_periods=-1:stop_duration=0.2:stop_threshold=" +
+                                std::string(level.written) + ":stop_silence=0.5:detection=peak"},
         };
         for (const FilterCase& c : cases) {
             SCOPED_TRACE(static_cast<int>(c.mode));
-            s.mode_ = c.mode;
-            EXPECT_EQ(audioFilter(s), c.filter);
-            const Command command =
-                conversionCommand(Tffinfo{"/in/a.wav", "", "", ""}, s, client, "/out/a.wav");
+            s.mode = c.mode;
+            EXPECT_EQ(audioFilter(settingsOf(s)), c.filter);
+            const Command command = conversionCommand(Tffinfo{"/in/a.wav", "", "", ""},
+                                                      settingsOf(s), client, "/out/a.wav");
             EXPECT_EQ(command.args.at(5), c.filter);
         }
-        s.mode_ = Mode::begin;
-        EXPECT_EQ(beginTrimFilter(s), trim);
+        s.mode = Mode::trimBegin;
+        EXPECT_EQ(beginTrimFilter(settingsOf(s)), trim);
     }
 
     // The modes that add silence have no threshold.
-    for (const Mode mode : {Mode::begin2, Mode::end2, Mode::all2}) {
+    for (const Mode mode : {Mode::padBegin, Mode::padEnd, Mode::padBoth}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        s.mode_ = mode;
+        s.mode = mode;
         s.threshold = "-40";
-        const std::string atDefault = audioFilter(s);
+        const std::string atDefault = audioFilter(settingsOf(s));
         s.threshold = "-35.5";
-        EXPECT_EQ(audioFilter(s), atDefault);
+        EXPECT_EQ(audioFilter(settingsOf(s)), atDefault);
     }
 }
 
 TEST(ConversionCommand, DelayInMillisecondsInGeneralForm)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1.000", "1000"},
-        {"0.5", "500"},
-        {"2.25", "2250"},
-        {"1.2345", "1234.5"},
-        {"0.0005", "0.5"},
-        {"0", "0"},
-        {"0.000", "0"},
-        {"2.", "2000"},
-        {"00.5", "500"},
-        {"9999999", "9999999000"},
-        {"0.00001", "0.01"},
-        {".25", "250"},
-        {"0.1", "100"},
-        {"0.3", "300"},
-        {"1234.567", "1234567"},
-        // Not a number: passed on for the encoder to refuse.
-        {"", ""},
-        {".", "."},
+        {"1.000", "1000"},   {"0.5", "500"},
+        {"2.25", "2250"},    {"1.2345", "1234.5"},
+        {"0.0005", "0.5"},   {"0", "0"},
+        {"0.000", "0"},      {"2.", "2000"},
+        {"00.5", "500"},     {"9999999", "9999999000"},
+        {"0.00001", "0.01"}, {"0.1", "100"},
+        {"0.3", "300"},      {"1234.567", "1234567"},
     };
-    for (const auto& [seconds, ms] : cases)
-        EXPECT_EQ(delayMilliseconds(seconds), ms) << seconds;
+    for (const auto& [seconds, ms] : cases) {
+        const auto typed = secondsFrom(seconds, longestPadding);
+        ASSERT_TRUE(typed) << seconds;
+        EXPECT_EQ(delayMilliseconds(*typed), ms) << seconds;
+    }
+    // Not a number, and a point first (which the fields write "0.25"): refused where the
+    // settings are read, before any command.
+    for (const char* text : {"", ".", ".25"})
+        EXPECT_FALSE(secondsFrom(text, longestPadding)) << text;
 }
 
 TEST(ConversionCommand, BitrateOptionsOnlyWhenFound)
 {
-    JobValues s;
+    FieldTexts s;
     const auto text = [&](const Tffinfo& info) {
-        return conversionCommand(info, s, client, "/o/x.wav").text;
+        return conversionCommand(info, settingsOf(s), client, "/o/x.wav").text;
     };
     EXPECT_NE(text({"/x.wav", "1", "", "64"}).find(" -q:a 0 -b:a 64k -map_metadata 0:g "),
               std::string::npos);
@@ -194,7 +191,7 @@ TEST(ConversionCommand, BitrateOptionsOnlyWhenFound)
 
 TEST(ConversionCommand, Mp2OutputTakesTheNearestRateOfItsTableAtMost384k)
 {
-    JobValues s;
+    FieldTexts s;
     struct Case {
         std::string out, abitrate, option;
     };
@@ -206,8 +203,8 @@ TEST(ConversionCommand, Mp2OutputTakesTheNearestRateOfItsTableAtMost384k)
                           {"/o/x.mp2", "133", "128k"},   {"/o/x.mp2", "352", "320k"},
                           {"/o/x.mp2", "20", "32k"},     {"/o/x.m4a", "69", "69k"}};
     for (const Case& c : cases) {
-        const Command command =
-            conversionCommand(Tffinfo{"/in/x.wav", "1", "1411", c.abitrate}, s, client, c.out);
+        const Command command = conversionCommand(Tffinfo{"/in/x.wav", "1", "1411", c.abitrate},
+                                                  settingsOf(s), client, c.out);
         // Where the format takes no -q:a 0 (M4A), the options move up by two.
         const std::size_t at = command.args.at(6) == "-q:a" ? 9 : 7;
         EXPECT_EQ(command.args.at(at), c.option) << c.out << " " << c.abitrate;
@@ -218,12 +215,12 @@ TEST(ConversionCommand, Mp2OutputTakesTheNearestRateOfItsTableAtMost384k)
 TEST(ConversionCommand, HostileNamesStayOneArgumentEach)
 {
     const std::string name = "/in/-a b\"c$d`e;f&g ü.wav";
-    JobValues s;
-    s.folder = "/out dir";
+    FieldTexts s;
+    s.outputFolder = "/out dir";
     const Tffinfo info{name, "1", "", ""};
-    const std::string out = outputPath(info, s);
+    const std::string out = outputPath(info, settingsOf(s));
     EXPECT_EQ(out, "/out dir/-a b\"c$d`e;f&g ü.wav");
-    const Command c = conversionCommand(info, s, client, out);
+    const Command c = conversionCommand(info, settingsOf(s), client, out);
     EXPECT_EQ(c.args.at(2), name);
     EXPECT_EQ(c.args.back(), out);
     EXPECT_TRUE(c.text.starts_with(client + " -i \"" + name + "\" -y  -af ")) << c.text;
@@ -232,12 +229,12 @@ TEST(ConversionCommand, HostileNamesStayOneArgumentEach)
 
 TEST(ConversionCommand, SettingsAreReadWhenTheCommandIsBuilt)
 {
-    JobValues s;
+    FieldTexts s;
     const Tffinfo info{"/in/a.wav", "1", "", ""};
-    const Command before = conversionCommand(info, s, client, "/o/a.wav");
-    s.mode_ = Mode::end2;
-    s.endsec = "3.000";
-    const Command after = conversionCommand(info, s, client, "/o/a.wav");
+    const Command before = conversionCommand(info, settingsOf(s), client, "/o/a.wav");
+    s.mode = Mode::padEnd;
+    s.padEnd = "3.000";
+    const Command after = conversionCommand(info, settingsOf(s), client, "/o/a.wav");
     EXPECT_NE(before.text.find("silenceremove=stop_periods=-1"), std::string::npos);
     EXPECT_NE(after.text.find("-af apad=pad_dur=3.000 "), std::string::npos);
 }
@@ -270,11 +267,11 @@ TEST(OutputPath, NameAndSameFileRuleByText)
         {"/a/talk.wav", false, "*.WAV", "/b", "/b/talk.wav"},
     };
     for (const NameCase& c : cases) {
-        JobValues s;
-        s.converting = c.converting;
+        FieldTexts s;
+        s.convertFormat = c.converting;
         s.format = c.format;
-        s.folder = c.folder;
-        EXPECT_EQ(outputPath(Tffinfo{c.input, "1", "", ""}, s), c.path) << c.input;
+        s.outputFolder = c.folder;
+        EXPECT_EQ(outputPath(Tffinfo{c.input, "1", "", ""}, settingsOf(s)), c.path) << c.input;
     }
 }
 
@@ -302,9 +299,9 @@ TEST(OutputPath, SameExistingFileByIdentityGetsNew)
         {(dir / "other").string(), (dir / "other").string() + "/talk.wav"},
     };
     for (const Case& c : cases) {
-        JobValues s;
-        s.folder = c.folder;
-        const std::string out = outputPath(Tffinfo{input, "1", "", ""}, s);
+        FieldTexts s;
+        s.outputFolder = c.folder;
+        const std::string out = outputPath(Tffinfo{input, "1", "", ""}, settingsOf(s));
         EXPECT_EQ(out, c.path);
         EXPECT_FALSE(namesSameFile(out, input)) << out;
     }
@@ -499,12 +496,14 @@ Tffinfo described(const std::string& codec, const std::string& format, int rate,
 
 TEST(ConversionCommand, AResampleComesAfterAnEndCutCountedInTheSourcesSamples)
 {
-    JobValues s;
-    s.mode_ = Mode::end;
+    FieldTexts s;
+    s.mode = Mode::trimEnd;
     const Tffinfo info = described("pcm_s24le", "s32 (24 bit)", 96000, 2, "4608");
-    EXPECT_EQ(conversionCommand(info, s, client, "/o/x.wma", EndCut{240000, 96000}).args.at(5),
+    EXPECT_EQ(conversionCommand(info, settingsOf(s), client, "/o/x.wma", EndCut{240000, 96000})
+                  .args.at(5),
               "atrim=end_sample=240000,aresample=48000");
-    EXPECT_EQ(conversionCommand(info, s, client, "/o/x.wav", EndCut{240000, 96000}).args.at(5),
+    EXPECT_EQ(conversionCommand(info, settingsOf(s), client, "/o/x.wav", EndCut{240000, 96000})
+                  .args.at(5),
               "atrim=end_sample=240000");
 }
 
@@ -600,12 +599,12 @@ TEST(ConversionCommand, StreamsCodecRateAndChannelsFollowTheOutputFormat)
          nullptr},
         {"facts unknown", Tffinfo{"/in/x", "1", "", ""}, "/o/x.m4a", {"-vn"}, false, nullptr},
     };
-    JobValues s;
+    FieldTexts s;
     for (const CommandRow& r : rows) {
         SCOPED_TRACE(r.name);
-        const Command c = conversionCommand(r.info, s, client, r.output);
-        const std::string filter =
-            audioFilter(s) + (r.resample ? std::string(",aresample=") + r.resample : "");
+        const Command c = conversionCommand(r.info, settingsOf(s), client, r.output);
+        const std::string filter = audioFilter(settingsOf(s)) +
+                                   (r.resample ? std::string(",aresample=") + r.resample : "");
         std::vector<std::string> expected = {client, "-i", "/in/x", "-y", "-af", filter};
         if (r.qualityZero)
             expected = plus(expected, {"-q:a", "0"});

@@ -53,7 +53,7 @@ protected:
     }
     static void TearDownTestSuite() { inputs_.reset(); }
 
-    void SetUp() override { host.settings.folder = out.path().toStdString(); }
+    void SetUp() override { host.settings.outputFolder = out.path().toStdString(); }
 
     void TearDown() override
     {
@@ -106,14 +106,14 @@ TEST_F(RealConversion, EveryModeGivesTheLengthItPromises)
         Mode mode;
         double seconds;
     };
-    const Case cases[] = {{Mode::begin, 6.5}, {Mode::end, 6.5},    {Mode::beginend, 5.5},
-                          {Mode::all, 4.06},  {Mode::begin2, 8.5}, {Mode::end2, 8.5},
-                          {Mode::all2, 11.0}};
-    host.settings.beginsec2 = "1.500";
-    host.settings.endsec2 = "2.000";
+    const Case cases[] = {{Mode::trimBegin, 6.5}, {Mode::trimEnd, 6.5},  {Mode::trimBoth, 5.5},
+                          {Mode::trimAll, 4.06},  {Mode::padBegin, 8.5}, {Mode::padEnd, 8.5},
+                          {Mode::padBoth, 11.0}};
+    host.settings.padBothBegin = "1.500";
+    host.settings.padBothEnd = "2.000";
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        host.settings.mode_ = c.mode;
+        host.settings.mode = c.mode;
         progress.Gauge1->setValue(0);
         ASSERT_TRUE(probeAndConvert(input("pattern.wav"))) << reason;
         EXPECT_EQ(reason, "");
@@ -128,8 +128,8 @@ TEST_F(RealConversion, EveryFormatFromWavAndMp3)
     const char* formats[] = {"*.WAV",  "*.MP3", "*.WMA",  "*.AAC",  "*.AC3",
                              "*.FLAC", "*.M4A", "*.MKA",  "*.MP2",  "*.OGG",
                              "*.RA",   "*.AIF", "*.AIFF", "*.AIFC", "*.AU"};
-    host.settings.converting = true;
-    host.settings.mode_ = Mode::begin2; // keeps the whole pattern: lengths stay comparable
+    host.settings.convertFormat = true;
+    host.settings.mode = Mode::padBegin; // keeps the whole pattern: lengths stay comparable
     for (const char* source : {"pattern.wav", "pattern.mp3"}) {
         for (const char* format : formats) {
             SCOPED_TRACE(std::string(source) + " to " + format);
@@ -155,9 +155,9 @@ TEST_F(RealConversion, Mp2FromInputsWhoseBitrateIsNotInItsTable)
                               "69k", QString::fromStdString(m4a)}));
     ASSERT_TRUE(test::ffmpeg({"-y", "-i", QString::fromStdString(input("pattern.wav")), "-q:a", "4",
                               QString::fromStdString(vbr)}));
-    host.settings.converting = true;
+    host.settings.convertFormat = true;
     host.settings.format = "*.MP2";
-    host.settings.mode_ = Mode::begin2;
+    host.settings.mode = Mode::padBegin;
     for (const std::string& source : {m4a, vbr}) {
         SCOPED_TRACE(source);
         reason.clear();
@@ -173,7 +173,7 @@ TEST_F(RealConversion, StopflagEndsTheEncoderAtTheNextPass)
     QTemporaryDir dir;
     const std::string longFile = dir.filePath("long.wav").toStdString();
     ASSERT_TRUE(test::makeAudio(longFile, "sine=frequency=440:sample_rate=22050", 600));
-    host.settings.converting = true;
+    host.settings.convertFormat = true;
     host.settings.format = "*.MP3";
     host.stopWhen = [this] { return !progress.Label1->text().isEmpty(); };
     EXPECT_TRUE(probeAndConvert(longFile));
@@ -207,7 +207,7 @@ TEST_F(RealConversion, InputThatVanishedAfterTheProbe)
 
 TEST_F(RealConversion, MissingOutputFolder)
 {
-    host.settings.folder = output("no such folder");
+    host.settings.outputFolder = output("no such folder");
     EXPECT_FALSE(probeAndConvert(input("pattern.wav")));
     EXPECT_EQ(reason, "No such file");
 }
@@ -217,7 +217,7 @@ TEST_F(RealConversion, HostileFileNamesReachTheEncoderWhole)
     QTemporaryDir dir;
     const std::string names[] = {"-leading dash.wav", "blank and \"quotes\".wav",
                                  "$HOME `id`; rm -rf x & echo.wav", "Grüße, ça.wav"};
-    host.settings.mode_ = Mode::all; // the names go through the reading run and the cut
+    host.settings.mode = Mode::trimAll; // the names go through the reading run and the cut
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
@@ -238,14 +238,14 @@ TEST_F(RealConversion, OutputFolderLinkedToTheInputsFolderGetsNew)
     QTemporaryDir dir;
     const fs::path link = fs::path(dir.path().toStdString()) / "link";
     fs::create_directory_symlink(inputs_->path().toStdString(), link);
-    host.settings.folder = link.string();
-    host.settings.mode_ = Mode::all;
+    host.settings.outputFolder = link.string();
+    host.settings.mode = Mode::trimAll;
     ASSERT_TRUE(probeAndConvert(input("pattern.wav"))) << reason;
     EXPECT_NEAR(test::decodedSeconds(input("NEW_pattern.wav")), 4.06, 0.1);
     fs::remove(input("NEW_pattern.wav"));
 
     // A doubled "/" names the same folder.
-    host.settings.folder = inputs_->path().toStdString() + "/";
+    host.settings.outputFolder = inputs_->path().toStdString() + "/";
     ASSERT_TRUE(probeAndConvert(input("pattern.wav"))) << reason;
     EXPECT_TRUE(fs::exists(input("NEW_pattern.wav")));
     fs::remove(input("NEW_pattern.wav"));
@@ -313,19 +313,19 @@ TEST(RealThreshold, TheEncoderReadsDecibelsAsTenToATwentiethOfThem)
     QTemporaryDir dir;
     const std::string in = dir.filePath("quiet-ends.wav").toStdString();
     ASSERT_TRUE(makeQuietEnds(in));
-    const std::optional<double> level = thresholdLevel("-35");
+    const std::optional<double> level = thresholdLevel(*thresholdFrom("-35"));
     ASSERT_TRUE(level);
     char digits[32];
     char* end =
         std::to_chars(digits, digits + sizeof digits, *level, std::chars_format::general, 17).ptr;
     const std::string number(digits, end);
 
-    for (const Mode mode : {Mode::begin, Mode::all}) {
+    for (const Mode mode : {Mode::trimBegin, Mode::trimAll}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        JobValues s;
-        s.mode_ = mode;
+        FieldTexts s;
+        s.mode = mode;
         s.threshold = "-35";
-        const std::string inDecibels = audioFilter(s);
+        const std::string inDecibels = audioFilter(settingsOf(s));
         std::string asNumber = inDecibels;
         const std::string written = "_threshold=-35dB";
         const auto at = asNumber.find(written);
@@ -345,7 +345,7 @@ TEST(RealThreshold, TheEncoderReadsDecibelsAsTenToATwentiethOfThem)
             << inDecibels << " and " << asNumber << " differ";
         // The level took effect: more went than at the default.
         s.threshold = defaultThreshold;
-        const std::string byDefault = convert(audioFilter(s), "default.wav");
+        const std::string byDefault = convert(audioFilter(settingsOf(s)), "default.wav");
         EXPECT_LT(test::decodedSeconds(byDecibels), test::decodedSeconds(byDefault) - 0.3);
     }
 }
@@ -384,9 +384,9 @@ TEST_P(RealThresholds, TheMainWindowsThresholdDecidesWhatIsSilence)
     const ThresholdCase& c = GetParam();
     test::Windows w;
     w.add(path());
-    const std::map<Mode, QRadioButton*> radios = {{Mode::begin, w.main.radio_begin},
-                                                  {Mode::end, w.main.radio_end},
-                                                  {Mode::beginend, w.main.radio_beginend}};
+    const std::map<Mode, QRadioButton*> radios = {{Mode::trimBegin, w.main.radio_begin},
+                                                  {Mode::trimEnd, w.main.radio_end},
+                                                  {Mode::trimBoth, w.main.radio_beginend}};
     radios.at(c.mode)->setChecked(true);
     if (c.threshold != nullptr) {
         w.main.cb3->click();
@@ -403,14 +403,14 @@ TEST_P(RealThresholds, TheMainWindowsThresholdDecidesWhatIsSilence)
 // The end trims find the end as the reversing chain would, by the same threshold.
 INSTANTIATE_TEST_SUITE_P(QuietEnds, RealThresholds,
                          testing::ValuesIn(std::vector<ThresholdCase>{
-                             {"BeginningAtMinus35", Mode::begin, "-35", 3},
-                             {"EndAtMinus35", Mode::end, "-35", 3},
-                             {"BothEndsAtMinus35", Mode::beginend, "-35", 2},
-                             {"BothEndsAtMinus36Point5", Mode::beginend, "-36.5", 2},
-                             {"BeginningAtTheDefault", Mode::begin, nullptr, 4},
-                             {"EndAtTheDefault", Mode::end, nullptr, 4},
-                             {"BothEndsAtMinus40Typed", Mode::beginend, "-40", 4},
-                             {"BothEndsAtMinus38", Mode::beginend, "-38", 4},
+                             {"BeginningAtMinus35", Mode::trimBegin, "-35", 3},
+                             {"EndAtMinus35", Mode::trimEnd, "-35", 3},
+                             {"BothEndsAtMinus35", Mode::trimBoth, "-35", 2},
+                             {"BothEndsAtMinus36Point5", Mode::trimBoth, "-36.5", 2},
+                             {"BeginningAtTheDefault", Mode::trimBegin, nullptr, 4},
+                             {"EndAtTheDefault", Mode::trimEnd, nullptr, 4},
+                             {"BothEndsAtMinus40Typed", Mode::trimBoth, "-40", 4},
+                             {"BothEndsAtMinus38", Mode::trimBoth, "-38", 4},
                          }),
                          test::caseName<ThresholdCase>);
 
@@ -488,8 +488,8 @@ TEST_P(RealFiles, EveryFormatKeepsWhatItCanHold)
     const std::string before = test::readFile(input);
     const std::string sourceExtension = fs::path(source.name).extension().string().substr(1);
 
-    host.settings.folder = out.path().toStdString();
-    host.settings.mode_ = Mode::beginend;
+    host.settings.outputFolder = out.path().toStdString();
+    host.settings.mode = Mode::trimBoth;
     std::vector<const char*> items = {nullptr};
     for (const TargetFormat& f : targetFormats)
         items.push_back(f.item);
@@ -499,7 +499,7 @@ TEST_P(RealFiles, EveryFormatKeepsWhatItCanHold)
             item ? QString(item).mid(2).toLower().toStdString() : sourceExtension;
         const TargetFormat& format = formatOf(extension);
         SCOPED_TRACE(source.name + " to " + (item ? item : "no format change"));
-        host.settings.converting = item != nullptr;
+        host.settings.convertFormat = item != nullptr;
         host.settings.format = item ? item : "*.WAV";
 
         // As the batch does it: emptied facts, the probe, the conversion.
@@ -609,9 +609,9 @@ TEST(RealRatesAndChannels, EveryFormatTakesEveryRateAndLayout)
 
     test::TestHost host;
     Tprogress progress;
-    host.settings.folder = out.path().toStdString();
-    host.settings.mode_ = Mode::end2; // one second of silence added
-    host.settings.converting = true;
+    host.settings.outputFolder = out.path().toStdString();
+    host.settings.mode = Mode::padEnd; // one second of silence added
+    host.settings.convertFormat = true;
     for (const TargetFormat& format : targetFormats) {
         const std::string extension = QString(format.item).mid(2).toLower().toStdString();
         // PCM takes any rate and layout (the corpus shows it keeps them); FLAC stands for them.
@@ -698,10 +698,10 @@ protected:
         w.add(path("a.wav"));
         w.add(path("b.flac"));
         const std::map<Mode, QRadioButton*> radios = {
-            {Mode::begin, w.main.radio_begin},       {Mode::end, w.main.radio_end},
-            {Mode::beginend, w.main.radio_beginend}, {Mode::all, w.main.radio_all},
-            {Mode::begin2, w.main.radio_begin2},     {Mode::end2, w.main.radio_end2},
-            {Mode::all2, w.main.radio_all2}};
+            {Mode::trimBegin, w.main.radio_begin},   {Mode::trimEnd, w.main.radio_end},
+            {Mode::trimBoth, w.main.radio_beginend}, {Mode::trimAll, w.main.radio_all},
+            {Mode::padBegin, w.main.radio_begin2},   {Mode::padEnd, w.main.radio_end2},
+            {Mode::padBoth, w.main.radio_all2}};
         radios.at(c.mode)->setChecked(true);
         w.main.ed_2optionField->setText("0.6");
         w.main.ed_5optionField->setText("0.25");
@@ -771,18 +771,18 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, SettingsAtOnce,
     testing::ValuesIn(std::vector<SettingsCase>{
         // The tone starts at 1.6 s; 0.25 s of the silence before it stays: 8.7 - 1.35.
-        {"TrimTheBeginningToFlac", Mode::begin, "*.FLAC", "flac", 7.35, 0.05, true},
+        {"TrimTheBeginningToFlac", Mode::trimBegin, "*.FLAC", "flac", 7.35, 0.05, true},
         // Mirrored: the tone ends 1.6 s before the end.
-        {"TrimTheEndToWav", Mode::end, "*.WAV", "pcm_s16le", 7.35, 0.05, true},
+        {"TrimTheEndToWav", Mode::trimEnd, "*.WAV", "pcm_s16le", 7.35, 0.05, true},
         // Both: 5.5 s of tone and gap, and 0.25 s of silence at each end.
-        {"TrimBothEndsToAiff", Mode::beginend, "*.AIFF", "pcm_s16be", 6.0, 0.05, true},
+        {"TrimBothEndsToAiff", Mode::trimBoth, "*.AIFF", "pcm_s16be", 6.0, 0.05, true},
         // Every silence of 0.6 s or more down to 0.25 s; the gaps of 0.5 s beside the blips stay:
         // 0.25 + 2.6 + 0.25 + 2 + 0.6 + 0.25, and the 20 ms that the detection hears of the
         // floor beside each sound.
-        {"TrimEverywhereToFlac", Mode::all, "*.FLAC", "flac", 5.99, 0.05, true},
-        {"PadTheBeginningToMp3", Mode::begin2, "*.MP3", "mp3", 9.2, 0.1, false},
-        {"PadTheEndToAu", Mode::end2, "*.AU", "pcm_s16be", 10.45, 0.05, true},
-        {"PadBothEndsToWav", Mode::all2, "*.WAV", "pcm_s16le", 10.7, 0.05, true},
+        {"TrimEverywhereToFlac", Mode::trimAll, "*.FLAC", "flac", 5.99, 0.05, true},
+        {"PadTheBeginningToMp3", Mode::padBegin, "*.MP3", "mp3", 9.2, 0.1, false},
+        {"PadTheEndToAu", Mode::padEnd, "*.AU", "pcm_s16be", 10.45, 0.05, true},
+        {"PadBothEndsToWav", Mode::padBoth, "*.WAV", "pcm_s16le", 10.7, 0.05, true},
     }),
     test::caseName<SettingsCase>);
 

@@ -78,13 +78,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Durations, testing::ValuesIn(durationCases),
 
 TEST(EndTiming, SamplesAtTheStreamsRateRoundedToNearest)
 {
-    EXPECT_EQ(endTiming("0.01", "0.00", 44100), (EndTiming{882, 441, 0}));
-    EXPECT_EQ(endTiming("0.5", "1.25", 22050), (EndTiming{441, 11025, 27563}));
-    EXPECT_EQ(endTiming("0.00001", "0", 8000), (EndTiming{160, 0, 0}));
-    EXPECT_EQ(endTiming("0.01", "x", 44100), std::nullopt);
-    EXPECT_EQ(endTiming("0.01", "0", 0), std::nullopt);
+    const auto timing = [](const char* minSound, const char* kept, int rate) {
+        return endTiming(*durationMicroseconds(minSound), *durationMicroseconds(kept), rate);
+    };
+    EXPECT_EQ(timing("0.01", "0.00", 44100), (EndTiming{882, 441, 0}));
+    EXPECT_EQ(timing("0.5", "1.25", 22050), (EndTiming{441, 11025, 27563}));
+    EXPECT_EQ(timing("0.00001", "0", 8000), (EndTiming{160, 0, 0}));
+    EXPECT_FALSE(secondsFrom("x")) << "refused where the settings are read";
+    EXPECT_EQ(timing("0.01", "0", 0), std::nullopt);
     // A window never shrinks to nothing.
-    EXPECT_EQ(endTiming("0", "0", 10)->window, 1);
+    EXPECT_EQ(timing("0", "0", 10)->window, 1);
 }
 
 // ---- The scanner against a replay of the reversed filter ------------------------------------
@@ -242,16 +245,16 @@ TEST(WavStream, ReadsTheSamePieceByPieceAsWhole)
     // An odd-sized chunk before "data" is padded to an even size.
     const std::string bytes =
         wavHeader(3, 2, 8000, 32, "LIST" + std::string("\x03\0\0\0abc\0", 8)) + floats(x);
-    WavFloatStream whole("0.01", "0.00");
+    WavFloatStream whole(10000, 0);
     ASSERT_TRUE(whole.append(bytes.data(), bytes.size()));
     const auto expected = whole.finish();
     ASSERT_TRUE(expected);
     EXPECT_EQ(whole.sampleRate(), 8000);
-    EndScanner direct(2, *endTiming("0.01", "0.00", 8000));
+    EndScanner direct(2, *endTiming(10000, 0, 8000));
     direct.feed(x.data(), 4000);
     EXPECT_EQ(*expected, direct.finish());
     for (std::size_t piece : {1u, 3u, 7u, 4096u}) {
-        WavFloatStream stream("0.01", "0.00");
+        WavFloatStream stream(10000, 0);
         for (std::size_t at = 0; at < bytes.size(); at += piece)
             ASSERT_TRUE(stream.append(bytes.data() + at, std::min(piece, bytes.size() - at)));
         EXPECT_EQ(stream.finish(), expected) << piece;
@@ -263,7 +266,7 @@ TEST(WavStream, RefusesWhatWasNotAsked)
     for (const std::string& bytes :
          {wavHeader(1, 2, 44100, 16), wavHeader(3, 2, 44100, 64), wavHeader(3, 0, 44100, 32),
           std::string("RIFX\xff\xff\xff\xffWAVE", 12), std::string(100, 'x')}) {
-        WavFloatStream stream("0.01", "0.00");
+        WavFloatStream stream(10000, 0);
         stream.append(bytes.data(), bytes.size());
         EXPECT_TRUE(stream.failed());
         EXPECT_EQ(stream.finish(), std::nullopt);
@@ -273,14 +276,14 @@ TEST(WavStream, RefusesWhatWasNotAsked)
           std::string("RIFF\xff\xff\xff\xffWAVEfmt \x00\x00\x20\x00", 20)}) {
         // A chunk that claims 4 GB (or 2 MB) is refused when its size is read, not held while it
         // arrives.
-        WavFloatStream stream("0.01", "0.00");
+        WavFloatStream stream(10000, 0);
         EXPECT_FALSE(stream.append(bytes.data(), bytes.size()));
         EXPECT_TRUE(stream.failed());
         EXPECT_NE(stream.error().find("header"), std::string::npos) << stream.error();
         const std::string more(1 << 20, 'x');
         EXPECT_FALSE(stream.append(more.data(), more.size()));
     }
-    WavFloatStream truncated("0.01", "0.00");
+    WavFloatStream truncated(10000, 0);
     truncated.append("RIFF", 4);
     EXPECT_FALSE(truncated.failed());
     EXPECT_EQ(truncated.finish(), std::nullopt); // the header never came
@@ -290,76 +293,80 @@ TEST(WavStream, RefusesWhatWasNotAsked)
 
 TEST(EndCommands, TextsOfTheCutAndTheAnalysis)
 {
-    JobValues s;
-    s.d = "0.5";
-    s.k = "0.25";
-    s.mode_ = Mode::end;
+    FieldTexts s;
+    s.minimumSound = "0.5";
+    s.keptSilence = "0.25";
+    s.mode = Mode::trimEnd;
     const Tffinfo info{"/in/a b.mp3", "00:00:10.00", "128", "128"};
-    EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", info), EndPath::analysis); // rate unknown
-    EXPECT_EQ(endCutFilter(s, {123456, 44100}), "atrim=end_sample=123456");
-    const Command analysis = endAnalysisCommand(info, s, "/w/client.exe", "/tmp/x/end-scan.wav");
+    EXPECT_EQ(endPathFor(settingsOf(s), "5.1.6-0+deb12u1", info),
+              EndPath::analysis); // rate unknown
+    EXPECT_EQ(endCutFilter(settingsOf(s), {123456, 44100}), "atrim=end_sample=123456");
+    const Command analysis =
+        endAnalysisCommand(info, settingsOf(s), "/w/client.exe", "/tmp/x/end-scan.wav");
     EXPECT_EQ(analysis.text, "/w/client.exe -i \"/in/a b.mp3\" -y -vn -sn -dn -map_metadata -1 "
                              "-c:a pcm_f32le -f wav \"/tmp/x/end-scan.wav\"");
     EXPECT_EQ(analysis.args.back(), "/tmp/x/end-scan.wav");
-    EXPECT_EQ(conversionCommand(info, s, "/w/client.exe", "/o/a b.mp3", EndCut{99, 8000}).text,
-              "/w/client.exe -i \"/in/a b.mp3\" -y  -af atrim=end_sample=99 -q:a 0 -b:a 128k -b "
-              "128k -map_metadata 0:g -vn \"/o/a b.mp3\"");
+    EXPECT_EQ(
+        conversionCommand(info, settingsOf(s), "/w/client.exe", "/o/a b.mp3", EndCut{99, 8000})
+            .text,
+        "/w/client.exe -i \"/in/a b.mp3\" -y  -af atrim=end_sample=99 -q:a 0 -b:a 128k -b "
+        "128k -map_metadata 0:g -vn \"/o/a b.mp3\"");
 
-    s.mode_ = Mode::beginend;
+    s.mode = Mode::trimBoth;
     const std::string begin = "silenceremove=start_periods=1:start_duration=0.5:start_threshold="
                               "0.01:start_silence=0.25:detection=peak";
-    EXPECT_EQ(endCutFilter(s, {7, 8000}), begin + ",atrim=end_sample=7");
-    const Command both = endAnalysisCommand(info, s, "/w/client.exe", "/p");
+    EXPECT_EQ(endCutFilter(settingsOf(s), {7, 8000}), begin + ",atrim=end_sample=7");
+    const Command both = endAnalysisCommand(info, settingsOf(s), "/w/client.exe", "/p");
     EXPECT_NE(std::find(both.args.begin(), both.args.end(), begin), both.args.end());
 
     // The first analysis refuses to rebuild its filters; a file whose format changes midway is
     // then cut in a stream that a decoding run feeds the conversion, with the file's tags and
     // cover taken from the file itself, and the beginning's trim already done by the decoder.
-    EXPECT_EQ(endAnalysisCommand(info, s, "/w/client.exe", "pipe:5", true).text,
+    EXPECT_EQ(endAnalysisCommand(info, settingsOf(s), "/w/client.exe", "pipe:5", true).text,
               "/w/client.exe -reinit_filter 0 -i \"/in/a b.mp3\" -y -vn -sn -dn -af " + begin +
                   " -map_metadata -1 -c:a pcm_f32le -f wav \"pipe:5\"");
     Tffinfo covered = info;
     covered.audiostream = "0:0";
     covered.coverstream = "0:1";
-    EXPECT_EQ(conversionCommand(covered, s, "/w/client.exe", "/o/a b.mp3", EndCut{99, 8000, true},
-                                "pipe:7")
+    EXPECT_EQ(conversionCommand(covered, settingsOf(s), "/w/client.exe", "/o/a b.mp3",
+                                EndCut{99, 8000, true}, "pipe:7")
                   .text,
               "/w/client.exe -f wav -i pipe:7 -i \"/in/a b.mp3\" -y  -af atrim=end_sample=99 -q:a "
               "0 -b:a 128k -b 128k -map_metadata 1:g -map 0:0 -map 1:1 -c:v copy "
               "-disposition:v:0 attached_pic \"/o/a b.mp3\"");
-    EXPECT_EQ(
-        conversionCommand(info, s, "/w/client.exe", "/o/a b.wav", EndCut{99, 8000, true}, "pipe:7")
-            .args,
-        (std::vector<std::string>{"/w/client.exe",
-                                  "-f",
-                                  "wav",
-                                  "-i",
-                                  "pipe:7",
-                                  "-i",
-                                  "/in/a b.mp3",
-                                  "-y",
-                                  "-af",
-                                  "atrim=end_sample=99",
-                                  "-q:a",
-                                  "0",
-                                  "-b:a",
-                                  "128k",
-                                  "-b",
-                                  "128k",
-                                  "-map_metadata",
-                                  "1:g",
-                                  "-map",
-                                  "0:0",
-                                  "-vn",
-                                  "/o/a b.wav"}));
+    EXPECT_EQ(conversionCommand(info, settingsOf(s), "/w/client.exe", "/o/a b.wav",
+                                EndCut{99, 8000, true}, "pipe:7")
+                  .args,
+              (std::vector<std::string>{"/w/client.exe",
+                                        "-f",
+                                        "wav",
+                                        "-i",
+                                        "pipe:7",
+                                        "-i",
+                                        "/in/a b.mp3",
+                                        "-y",
+                                        "-af",
+                                        "atrim=end_sample=99",
+                                        "-q:a",
+                                        "0",
+                                        "-b:a",
+                                        "128k",
+                                        "-b",
+                                        "128k",
+                                        "-map_metadata",
+                                        "1:g",
+                                        "-map",
+                                        "0:0",
+                                        "-vn",
+                                        "/o/a b.wav"}));
 
-    // Other modes, and texts the encoder would refuse, keep the filter as it was.
-    s.mode_ = Mode::all;
-    EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", info), EndPath::none);
-    s.mode_ = Mode::end;
-    s.d = "1..2";
-    EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", info), EndPath::reversing);
-    EXPECT_EQ(conversionCommand(info, s, "/w/client.exe", "/o/x.mp3").args[5], audioFilter(s));
+    // Other modes keep the filter as it was; texts the encoder would refuse are refused where
+    // the settings are read, before any path or command is chosen.
+    s.mode = Mode::trimAll;
+    EXPECT_EQ(endPathFor(settingsOf(s), "5.1.6-0+deb12u1", info), EndPath::none);
+    s.mode = Mode::trimEnd;
+    s.minimumSound = "1..2";
+    EXPECT_FALSE(readSettings(s).settings);
 }
 
 TEST(EndCommands, TheScanOnlyForTheEncoderVersionsItReplays)
@@ -370,11 +377,11 @@ TEST(EndCommands, TheScanOnlyForTheEncoderVersionsItReplays)
         {"6.1.1", false}, {"7.0.2-static", false},   {"N-112345-gabcdef", false},
         {"", false},      {"15.1", false},
     };
-    JobValues s;
-    s.mode_ = Mode::end;
+    FieldTexts s;
+    s.mode = Mode::trimEnd;
     for (const auto& [version, verified] : versions) {
         EXPECT_EQ(endScanVerifiedFor(version), verified) << version;
-        EXPECT_EQ(endPathFor(s, version, Tffinfo{}),
+        EXPECT_EQ(endPathFor(settingsOf(s), version, Tffinfo{}),
                   verified ? EndPath::analysis : EndPath::reversing)
             << version;
     }
@@ -402,22 +409,23 @@ TEST(EndCommands, ShortFilesReverseInOneRun)
         {"00:00:02.00", 44100, 0, EndPath::analysis},
         {"99999999:00:00.00", 44100, 2, EndPath::analysis},
     };
-    JobValues s;
-    for (const Mode mode : {Mode::end, Mode::beginend}) {
-        s.mode_ = mode;
+    FieldTexts s;
+    for (const Mode mode : {Mode::trimEnd, Mode::trimBoth}) {
+        s.mode = mode;
         for (const Case& c : cases) {
             Tffinfo info{"/in/a.wav", c.duration, "", ""};
             info.samplerate = c.rate;
             info.channels = c.channels;
-            EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", info), c.path)
+            EXPECT_EQ(endPathFor(settingsOf(s), "5.1.6-0+deb12u1", info), c.path)
                 << c.duration << " " << c.rate << " Hz " << c.channels << " channels";
             // An encoder whose filter the scan does not replay keeps the reversing filter as is.
-            EXPECT_EQ(endPathFor(s, "6.1.1", info), EndPath::reversing);
+            EXPECT_EQ(endPathFor(settingsOf(s), "6.1.1", info), EndPath::reversing);
         }
     }
-    s.mode_ = Mode::begin;
-    EXPECT_EQ(endPathFor(s, "5.1.6-0+deb12u1", Tffinfo{"/a.wav", "00:00:02.00", "", ""}),
-              EndPath::none);
+    s.mode = Mode::trimBegin;
+    EXPECT_EQ(
+        endPathFor(settingsOf(s), "5.1.6-0+deb12u1", Tffinfo{"/a.wav", "00:00:02.00", "", ""}),
+        EndPath::none);
 
     const Command plain{{"/w/client.exe", "-i", "/in/a b.wav"}, "/w/client.exe -i \"/in/a b.wav\""};
     const Command refusing = refusingFormatChange(plain);
@@ -554,15 +562,15 @@ TEST_P(SameLengthAsReversing, BothEndModes)
     ASSERT_TRUE(test::ffmpeg(encode << QString::fromStdString(input)));
 
     test::TestHost host;
-    host.settings.d = c.d;
-    host.settings.k = c.k;
+    host.settings.minimumSound = c.d;
+    host.settings.keptSilence = c.k;
     host.settings.threshold = c.threshold;
-    host.settings.converting = true; // WAV out: lengths counted without a codec's padding
+    host.settings.convertFormat = true; // WAV out: lengths counted without a codec's padding
     host.settings.format = "*.WAV";
     Tprogress progress;
-    for (const Mode mode : {Mode::end, Mode::beginend}) {
-        SCOPED_TRACE(mode == Mode::end ? "end" : "both ends");
-        host.settings.mode_ = mode;
+    for (const Mode mode : {Mode::trimEnd, Mode::trimBoth}) {
+        SCOPED_TRACE(mode == Mode::trimEnd ? "end" : "both ends");
+        host.settings.mode = mode;
         const QString newDir = dir.filePath(QStringLiteral("new%1").arg(int(mode)));
         const QString oldDir = dir.filePath(QStringLiteral("old%1").arg(int(mode)));
         QDir().mkpath(newDir);
@@ -573,8 +581,9 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         ASSERT_TRUE(getfileinfo(reason, input, info, host.edit)) << reason;
         info.filename = input;
 
-        host.settings.folder = oldDir.toStdString();
-        const Command old = conversionCommand(info, host, VELMORA_FFMPEG, outputPath(info, host));
+        host.settings.outputFolder = oldDir.toStdString();
+        const Command old = conversionCommand(info, settingsOf(host.settings), VELMORA_FFMPEG,
+                                              outputPath(info, settingsOf(host.settings)));
         ASSERT_NE(old.text.find("areverse"), std::string::npos);
         QStringList oldArgs;
         for (std::size_t i = 1; i < old.args.size(); ++i)
@@ -584,8 +593,9 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         // Stated as ten hours long, the file takes the analysis.
         Tffinfo stated = info;
         stated.duration = "10:00:00.00";
-        ASSERT_EQ(endPathFor(host, encoderVersion(), stated), EndPath::analysis);
-        host.settings.folder = newDir.toStdString();
+        ASSERT_EQ(endPathFor(settingsOf(host.settings), encoderVersion(), stated),
+                  EndPath::analysis);
+        host.settings.outputFolder = newDir.toStdString();
         ASSERT_TRUE(singleconvert(reason, stated, host, progress)) << reason;
         EXPECT_EQ(reason, "");
 
@@ -600,14 +610,14 @@ TEST_P(SameLengthAsReversing, BothEndModes)
 
         // As the probe describes it, the file is short: the reversing filter in one run, the
         // same samples as the command run directly.
-        ASSERT_EQ(endPathFor(host, encoderVersion(), info), EndPath::oneRun);
+        ASSERT_EQ(endPathFor(settingsOf(host.settings), encoderVersion(), info), EndPath::oneRun);
         const QString oneDir = dir.filePath(QStringLiteral("one%1").arg(int(mode)));
         QDir().mkpath(oneDir);
-        host.settings.folder = oneDir.toStdString();
+        host.settings.outputFolder = oneDir.toStdString();
         ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
         EXPECT_EQ(test::readFile(oneDir.toStdString() + "/in.wav"),
                   test::readFile(oldDir.toStdString() + "/in.wav"));
-        RecordProperty(mode == Mode::end ? "end_difference_frames" : "both_difference_frames",
+        RecordProperty(mode == Mode::trimEnd ? "end_difference_frames" : "both_difference_frames",
                        static_cast<int>(newFrames - oldFrames));
 
         if (c.threshold == defaultThreshold)
@@ -615,7 +625,7 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         // The threshold matters here: at the default the cut falls at least 0.1 s elsewhere.
         const QString defaultDir = dir.filePath(QStringLiteral("default%1").arg(int(mode)));
         QDir().mkpath(defaultDir);
-        host.settings.folder = defaultDir.toStdString();
+        host.settings.outputFolder = defaultDir.toStdString();
         host.settings.threshold = defaultThreshold;
         ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
         host.settings.threshold = c.threshold;
@@ -640,8 +650,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(test::makePattern(input));
-        host.settings.folder = out.path().toStdString();
-        host.settings.mode_ = Mode::beginend;
+        host.settings.outputFolder = out.path().toStdString();
+        host.settings.mode = Mode::trimBoth;
     }
 
     std::int64_t framesOf(const std::string& path)
@@ -679,9 +689,9 @@ TEST_F(RealEndTrim, StatedDurationWrongOrMissingGetsTheSameEnd)
     Tffinfo info;
     ASSERT_TRUE(getfileinfo(reason, mp3, info, host.edit)) << reason;
     info.filename = mp3;
-    host.settings.converting = true;
-    const Command old =
-        conversionCommand(info, host, VELMORA_FFMPEG, out.filePath("old.wav").toStdString());
+    host.settings.convertFormat = true;
+    const Command old = conversionCommand(info, settingsOf(host.settings), VELMORA_FFMPEG,
+                                          out.filePath("old.wav").toStdString());
     QStringList oldArgs;
     for (std::size_t i = 1; i < old.args.size(); ++i)
         oldArgs << QString::fromStdString(old.args[i]);
@@ -712,11 +722,11 @@ TEST_F(RealEndTrim, AFileWhoseRateChangesMidwayIsCutAtItsEnd)
         std::ofstream out(joined, std::ios::binary);
         out << test::readFile(first) << test::readFile(second);
     }
-    host.settings.converting = true; // WAV out: lengths counted without a codec's padding
+    host.settings.convertFormat = true; // WAV out: lengths counted without a codec's padding
     host.settings.format = "*.WAV";
-    for (const Mode mode : {Mode::end, Mode::beginend}) {
-        SCOPED_TRACE(mode == Mode::end ? "end" : "both ends");
-        host.settings.mode_ = mode;
+    for (const Mode mode : {Mode::trimEnd, Mode::trimBoth}) {
+        SCOPED_TRACE(mode == Mode::trimEnd ? "end" : "both ends");
+        host.settings.mode = mode;
         Tffinfo info;
         ASSERT_TRUE(getfileinfo(reason, joined, info, host.edit)) << reason;
         info.filename = joined;
@@ -743,12 +753,12 @@ TEST_F(RealEndTrim, AllSilenceEndsAsTheReversingFilterDoes)
 {
     const std::string silent = dir.filePath("silent.wav").toStdString();
     ASSERT_TRUE(test::makeAudio(silent, "anullsrc=r=44100:cl=stereo", 3));
-    for (const Mode mode : {Mode::end, Mode::beginend}) {
-        host.settings.mode_ = mode;
+    for (const Mode mode : {Mode::trimEnd, Mode::trimBoth}) {
+        host.settings.mode = mode;
         const Tffinfo info{silent, "00:00:03.00", "1411", "1411"};
         // The reversing filter reports progress at 00:00:00.00 and writes an empty file.
-        const Command old =
-            conversionCommand(info, host, VELMORA_FFMPEG, out.filePath("old.wav").toStdString());
+        const Command old = conversionCommand(info, settingsOf(host.settings), VELMORA_FFMPEG,
+                                              out.filePath("old.wav").toStdString());
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QString::fromStdString(old.args[0]), [&] {
@@ -797,7 +807,7 @@ TEST_F(RealEndTrim, CancelEndsEitherPassAtOnceAndLeavesNothingTemporary)
     const std::string longFile = dir.filePath("long.wav").toStdString();
     ASSERT_TRUE(test::makeAudio(longFile, "sine=frequency=440:sample_rate=44100", 1200));
     const Tffinfo info{longFile, "00:20:00.00", "", ""};
-    host.settings.converting = true;
+    host.settings.convertFormat = true;
     host.settings.format = "*.MP3";
     OwnTemporaryFolder temporary;
 
@@ -853,7 +863,7 @@ TEST(FakeEndTrim, GaugeAndClockMoveThroughBothPasses)
     const std::string wav = makeAnalysisWav(dir);
     ASSERT_FALSE(wav.empty());
     const std::string bytes = test::readFile(wav);
-    WavFloatStream stream("0.01", "0.00");
+    WavFloatStream stream(10000, 0);
     stream.append(bytes.data(), bytes.size());
     const EndCut cut{*stream.finish(), 8000};
     ASSERT_NEAR(static_cast<double>(cutSeconds(cut)), 2.0, 0.05);
@@ -864,8 +874,8 @@ TEST(FakeEndTrim, GaugeAndClockMoveThroughBothPasses)
                              progressLine("00:00:01.50") + progressLine("00:00:02.00"));
 
     test::TestHost host;
-    host.settings.folder = fake.file("");
-    host.settings.mode_ = Mode::end;
+    host.settings.outputFolder = fake.file("");
+    host.settings.mode = Mode::trimEnd;
     Tprogress progress;
     progress.Gauge1->setValue(0);
     std::vector<int> gauges;
@@ -935,9 +945,9 @@ TEST_P(FailingPasses, ResultReasonAndRuns)
 
     OwnTemporaryFolder temporary;
     test::TestHost host;
-    host.settings.folder = fake.file("out");
-    QDir().mkpath(QString::fromStdString(host.settings.folder));
-    host.settings.mode_ = Mode::beginend;
+    host.settings.outputFolder = fake.file("out");
+    QDir().mkpath(QString::fromStdString(host.settings.outputFolder));
+    host.settings.mode = Mode::trimBoth;
     Tprogress progress;
     std::string reason = "keep";
     EXPECT_EQ(
@@ -948,9 +958,10 @@ TEST_P(FailingPasses, ResultReasonAndRuns)
     EXPECT_EQ(temporary.entries(), 0);
     EXPECT_EQ(test::encoderProcessCount(), 0); // the probe's idle helpers stay for the next file
     // Only a conversion that succeeded leaves its output, and nothing else is in the folder.
-    EXPECT_EQ(fs::exists(host.settings.folder + "/in.wav"), c.result);
-    EXPECT_EQ(std::distance(fs::directory_iterator(host.settings.folder), fs::directory_iterator()),
-              c.result ? 1 : 0);
+    EXPECT_EQ(fs::exists(host.settings.outputFolder + "/in.wav"), c.result);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(host.settings.outputFolder), fs::directory_iterator()),
+        c.result ? 1 : 0);
 }
 
 const std::string good = "copytolast WAV\n" + progressLine("00:00:03.00");
@@ -985,7 +996,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingPasses, testing::ValuesIn(passCases),
 TEST(FakeEndTrim, AnotherEncoderVersionKeepsTheReversingFilter)
 {
     const std::string verified = encoderVersion();
-    for (const Mode mode : {Mode::end, Mode::beginend}) {
+    for (const Mode mode : {Mode::trimEnd, Mode::trimBoth}) {
         test::FakeEncoder fake("out ffmpeg version 7.0.2 Copyright (c) 2000-2024\n");
         std::string code;
         ASSERT_TRUE(checkclient(code));
@@ -993,15 +1004,16 @@ TEST(FakeEndTrim, AnotherEncoderVersionKeepsTheReversingFilter)
         const std::string args = fake.file("args");
         fake.setScript("argsfile " + args + "\noutput x\n" + progressLine("00:00:03.00"));
         test::TestHost host;
-        host.settings.folder = fake.file("");
-        host.settings.mode_ = mode;
+        host.settings.outputFolder = fake.file("");
+        host.settings.mode = mode;
         Tprogress progress;
         std::string reason = "keep";
         EXPECT_TRUE(singleconvert(reason, Tffinfo{fake.file("in.wav"), "00:00:03.00", "", ""}, host,
                                   progress));
         EXPECT_EQ(fake.starts(), 2); // the check, then the conversion alone
         const std::string seen = test::readFile(args);
-        EXPECT_NE(seen.find("[" + audioFilter(host.settings) + "]"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("[" + audioFilter(settingsOf(host.settings)) + "]"), std::string::npos)
+            << seen;
         EXPECT_EQ(seen.find("pipe:"), std::string::npos) << seen;
     }
     setEncoderVersion(verified);
@@ -1012,8 +1024,8 @@ TEST(FakeEndTrim, MissingEncoderGivesCode2BeforeAnyPass)
     QTemporaryDir windows;
     test::WindirOverride windir(windows.path().toStdString());
     test::TestHost host;
-    host.settings.mode_ = Mode::end;
-    host.settings.folder = windows.path().toStdString();
+    host.settings.mode = Mode::trimEnd;
+    host.settings.outputFolder = windows.path().toStdString();
     Tprogress progress;
     std::string reason;
     EXPECT_FALSE(

@@ -75,7 +75,7 @@ const std::vector<Caller> callers{
      "getfileinfo_1", "getfileinfo_2"},
     {"singleconvert",
      [](std::string& code, Context& context) {
-         context.host.settings.folder = "/tmp";
+         context.host.settings.outputFolder = "/tmp";
          return singleconvert(code, Tffinfo{"in.wav", "00:00:05.00", "", ""}, context.host,
                               context.progress);
      },

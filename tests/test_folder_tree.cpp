@@ -5,6 +5,7 @@
 #include "inputs/file_list_logic.h"
 #include "inputs/folder_tree.h"
 #include "rules/conversion_command.h"
+#include "rules/field_texts.h"
 #include "rules/job_settings.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/batch_windows.h"
@@ -210,15 +211,15 @@ TEST(OutputFolder, OutputPathsKeepTheSubFolderAndItsNewRule)
         {"beside its input in another format", t.root + "A", true, t.root + "A/B/c.mp3"},
     };
     for (const Case& c : cases) {
-        JobValues s;
-        s.folder = c.folder;
-        s.converting = c.converting;
+        FieldTexts s;
+        s.outputFolder = c.folder;
+        s.convertFormat = c.converting;
         s.format = "*.MP3";
         Tffinfo info{input, "1", "", ""};
         info.outputSubfolder = "B";
-        EXPECT_EQ(outputPath(info, s), c.path) << c.name;
+        EXPECT_EQ(outputPath(info, settingsOf(s)), c.path) << c.name;
         // The encoder writes beside the output, on its file system, so that placing is a rename.
-        const std::string temporary = temporaryPathFor(info, s);
+        const std::string temporary = temporaryPathFor(info, settingsOf(s));
         const std::string folder = c.path.substr(0, c.path.rfind('/') + 1);
         EXPECT_EQ(temporary.substr(0, folder.size()), folder) << c.name;
         EXPECT_EQ(temporary.find('/', folder.size()), std::string::npos) << c.name;
@@ -226,11 +227,11 @@ TEST(OutputFolder, OutputPathsKeepTheSubFolderAndItsNewRule)
     // An output named by another file of the batch in its sub-folder takes "NEW_" as well.
     const std::string taken = t.file("out/B/c.wav");
     BatchFiles files({taken});
-    JobValues s;
-    s.folder = t.root + "out";
+    FieldTexts s;
+    s.outputFolder = t.root + "out";
     Tffinfo info{input, "1", "", ""};
     info.outputSubfolder = "B";
-    EXPECT_EQ(outputPath(info, s, &files), t.root + "out/B/NEW_c.wav");
+    EXPECT_EQ(outputPath(info, settingsOf(s), &files), t.root + "out/B/NEW_c.wav");
 }
 
 TEST(OutputFolder, PlacingMakesTheMissingFoldersOnly)

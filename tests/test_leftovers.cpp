@@ -140,7 +140,7 @@ TEST_P(Leftovers, NothingIsLeftAndAnEarlierFileIsUnchanged)
     const auto before = contents(out);
 
     test::TestHost host;
-    host.settings.folder = out;
+    host.settings.outputFolder = out;
     Tprogress progress;
     // The run sleeps while the encoder is quiet, so the Cancel or the kill comes from a timer of
     // the event loop, as a click would.
@@ -189,7 +189,7 @@ TEST(Leftovers, CancelEndsWhatAWrapperScriptStarted)
     const std::string pidfile = fake.file("encoder.pid");
     fake.setScript("output x\nerr " + progressLine + "\npidfile " + pidfile + "\nhang\n");
     test::TestHost host;
-    host.settings.folder = fake.file("");
+    host.settings.outputFolder = fake.file("");
     QTimer person;
     QObject::connect(&person, &QTimer::timeout, [&] { host.stop = pidIn(pidfile) > 0; });
     person.start(10);

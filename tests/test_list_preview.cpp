@@ -183,7 +183,7 @@ protected:
         const PreviewResult* result = queue().result(path);
         if (result == nullptr || !result->trace)
             return std::nullopt;
-        return planFor(*result->trace, snapshotOf(*main));
+        return planFor(*result->trace, settingsOf(main->fieldTexts()));
     }
     // What the column should show for a file under the window's current settings.
     QString expectedCell(const std::string& path)
@@ -313,7 +313,7 @@ TEST_F(ListPreviewWindow, theColumnFollowsTheSettingsWithoutDecodingAgain)
         ASSERT_TRUE(settle(&mostRunning));
         EXPECT_EQ(mostRunning, 0);
         const double expected[] = {step.gaps, step.noisy, step.tail};
-        const bool padding = w.mode() == Mode::begin2 || w.mode() == Mode::all2;
+        const bool padding = w.mode() == Mode::padBegin || w.mode() == Mode::padBoth;
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(paths[i]);
             EXPECT_EQ(traceOf(paths[i]), traces[i]) << "the same trace, not decoded again";

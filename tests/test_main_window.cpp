@@ -189,7 +189,7 @@ TEST_F(MainWindow, StartsWithTheValuesOfItsControls)
                                     main.radio_all2};
     for (const QRadioButton* r : radios)
         EXPECT_EQ(r->isChecked(), r == main.radio_all) << r->objectName().toStdString();
-    EXPECT_EQ(main.mode(), Mode::all);
+    EXPECT_EQ(main.mode(), Mode::trimAll);
     EXPECT_EQ(main.radio_all2->text(), main.radio_begin2->text());
 
     EXPECT_EQ(main.ed_2option(), "0.01");
@@ -624,7 +624,7 @@ TEST_F(MainWindow, DefaultBoxesSetAndLockTheTrimFields)
 
     // Modes change no field.
     main.radio_begin2->setChecked(true);
-    EXPECT_EQ(main.mode(), Mode::begin2);
+    EXPECT_EQ(main.mode(), Mode::padBegin);
     EXPECT_FALSE(main.radio_all->isChecked());
     EXPECT_FALSE(main.ed_2optionField->isEnabled());
 }
@@ -788,10 +788,10 @@ TEST_F(MainWindow, TheThresholdFieldTakesOneLeadingMinus)
 TEST_F(MainWindow, TheSettingsAreReadFromTheControls)
 {
     const std::pair<QRadioButton*, Mode> modes[] = {
-        {main.radio_begin, Mode::begin},       {main.radio_end, Mode::end},
-        {main.radio_beginend, Mode::beginend}, {main.radio_all, Mode::all},
-        {main.radio_begin2, Mode::begin2},     {main.radio_end2, Mode::end2},
-        {main.radio_all2, Mode::all2}};
+        {main.radio_begin, Mode::trimBegin},   {main.radio_end, Mode::trimEnd},
+        {main.radio_beginend, Mode::trimBoth}, {main.radio_all, Mode::trimAll},
+        {main.radio_begin2, Mode::padBegin},   {main.radio_end2, Mode::padEnd},
+        {main.radio_all2, Mode::padBoth}};
     for (const auto& [button, mode] : modes) {
         button->setChecked(true);
         EXPECT_EQ(main.mode(), mode);
@@ -817,6 +817,20 @@ TEST_F(MainWindow, ProcessWithNoFilesSaysSo)
     EXPECT_EQ(dialogs.messages[0].owner, &main);
     EXPECT_TRUE(dialogs.folderRequests.empty());
     EXPECT_TRUE(main.stopflag()) << "unchanged";
+    EXPECT_FALSE(progress.isVisible());
+}
+
+// A value that the fields hold but the encoder would refuse (silenceremove's durations end at
+// 2147 s) is refused before the folder is asked for.
+TEST_F(MainWindow, ProcessRefusesAValueTheEncoderWouldRefuse)
+{
+    addFiles({"a.wav"});
+    main.ed_2optionField->setText(QStringLiteral("9999"));
+    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Minimum non-silence duration cannot be \"9999\".");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::error);
+    EXPECT_TRUE(dialogs.folderRequests.empty());
     EXPECT_FALSE(progress.isVisible());
 }
 

@@ -10,6 +10,7 @@
 #include "encoder/encoder_banner.h"
 #include "preview/preview_decode.h"
 #include "preview/preview_queue.h"
+#include "rules/field_texts.h"
 #include "rules/job_settings.h"
 #include "tests/support/audio_files.h"
 
@@ -338,9 +339,9 @@ double trimAllSeconds(const std::string& path, const std::string& output,
     if (!getfileinfo(reason, path, info, progress))
         return -1;
     info.filename = path;
-    JobValues settings; // trim all, every silence removed
-    const ConversionRun run =
-        convertInto(reason, info, settings, progress, output, nullptr, std::move(levels));
+    FieldTexts settings; // trim all, every silence removed
+    const ConversionRun run = convertInto(reason, info, settingsOf(settings), progress, output,
+                                          nullptr, std::move(levels));
     return run.result ? test::decodedSeconds(output) : -1;
 }
 

@@ -27,9 +27,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-const std::vector<Mode> allModes = {Mode::begin,  Mode::end,  Mode::beginend, Mode::all,
-                                    Mode::begin2, Mode::end2, Mode::all2};
-const std::vector<Mode> trimModes = {Mode::begin, Mode::end, Mode::beginend, Mode::all};
+const std::vector<Mode> allModes = {Mode::trimBegin, Mode::trimEnd, Mode::trimBoth, Mode::trimAll,
+                                    Mode::padBegin,  Mode::padEnd,  Mode::padBoth};
+const std::vector<Mode> trimModes = {Mode::trimBegin, Mode::trimEnd, Mode::trimBoth, Mode::trimAll};
 
 // Sound (a tone) over `loud` seconds, noise at `floorDb` elsewhere, `seconds` long.
 QString signal(const std::vector<std::pair<double, double>>& loud, double floorDb, double seconds,
@@ -94,7 +94,7 @@ protected:
         return inputs_->filePath(QString::fromStdString(name)).toStdString();
     }
 
-    void SetUp() override { host.settings.folder = out.path().toStdString(); }
+    void SetUp() override { host.settings.outputFolder = out.path().toStdString(); }
 
     // The output's length in seconds after a real probe and conversion; negative on failure.
     double convertedSeconds(const std::string& path)
@@ -106,7 +106,7 @@ protected:
         info.filename = path;
         if (!singleconvert(reason, info, host, progress))
             return -1;
-        const std::string output = outputPath(info, host.settings, nullptr);
+        const std::string output = outputPath(info, settingsOf(host.settings), nullptr);
         const double seconds = test::decodedSeconds(output);
         fs::remove(output);
         return seconds;
@@ -118,11 +118,12 @@ protected:
         const PreviewResult preview = decodePreview(input(name), {});
         ASSERT_TRUE(preview.trace) << name << ": " << preview.detail;
         for (const Mode mode : modes) {
-            SCOPED_TRACE(testing::Message() << name << " mode " << static_cast<int>(mode)
-                                            << " threshold " << host.settings.threshold << " d "
-                                            << host.settings.d << " k " << host.settings.k);
-            host.settings.mode_ = mode;
-            const auto plan = planFor(*preview.trace, host.settings);
+            SCOPED_TRACE(testing::Message()
+                         << name << " mode " << static_cast<int>(mode) << " threshold "
+                         << host.settings.threshold << " d " << host.settings.minimumSound << " k "
+                         << host.settings.keptSilence);
+            host.settings.mode = mode;
+            const auto plan = planFor(*preview.trace, settingsOf(host.settings));
             ASSERT_TRUE(plan);
             const double output = convertedSeconds(input(name));
             if (plan->framesAfter == 0) {
@@ -148,8 +149,8 @@ std::unique_ptr<QTemporaryDir> PreviewAgainstOutputs::inputs_;
 
 TEST_F(PreviewAgainstOutputs, theCorpusInEveryMode)
 {
-    host.settings.beginsec = "0.750";
-    host.settings.endsec2 = "1.250";
+    host.settings.padBegin = "0.750";
+    host.settings.padBothEnd = "1.250";
     for (const auto& file : test::corpusFiles())
         checkEveryMode(file.name);
 }
@@ -165,8 +166,8 @@ TEST_F(PreviewAgainstOutputs, signalsWithKnownSilencesUnderSeveralSettings)
         {"-40", "0.01", "0.00"}, {"-30", "0.10", "0.25"}, {"-45.5", "0.30", "0.05"}};
     for (const Settings& s : settings) {
         host.settings.threshold = s.threshold;
-        host.settings.d = s.d;
-        host.settings.k = s.k;
+        host.settings.minimumSound = s.d;
+        host.settings.keptSilence = s.k;
         for (const char* name : {"speech.wav", "speechzero.wav", "noisy.flac", "loudstart.wav",
                                  "silence.wav", "tone.wav", "vbr.mp3"})
             checkEveryMode(name, trimModes);
@@ -180,8 +181,8 @@ TEST_F(PreviewAgainstOutputs, theShadedRegionsAreTheSilences)
     ASSERT_TRUE(noisy.trace);
     // Over a noise floor, trimming everywhere takes bits of each silence (about a period of each
     // of the decoder's blocks), and nothing of the sounds.
-    host.settings.mode_ = Mode::all;
-    const auto bits = planFor(*noisy.trace, host.settings);
+    host.settings.mode = Mode::trimAll;
+    const auto bits = planFor(*noisy.trace, settingsOf(host.settings));
     ASSERT_TRUE(bits);
     EXPECT_GT(bits->removed.size(), loud.size());
     for (const Span& span : bits->removed) {
@@ -197,7 +198,7 @@ TEST_F(PreviewAgainstOutputs, theShadedRegionsAreTheSilences)
     const PreviewResult preview = decodePreview(input("speechzero.wav"), {});
     ASSERT_TRUE(preview.trace);
     const double rate = preview.trace->rate;
-    const auto all = planFor(*preview.trace, host.settings);
+    const auto all = planFor(*preview.trace, settingsOf(host.settings));
     ASSERT_TRUE(all);
     ASSERT_EQ(all->removed.size(), loud.size() + 1);
     EXPECT_NEAR(all->removed.front().begin / rate, 0.0, 0.03);
@@ -210,8 +211,8 @@ TEST_F(PreviewAgainstOutputs, theShadedRegionsAreTheSilences)
     EXPECT_EQ(all->removed.back().end, preview.trace->frames);
 
     // Both ends, over the noise floor: the two ends only.
-    host.settings.mode_ = Mode::beginend;
-    const auto ends = planFor(*noisy.trace, host.settings);
+    host.settings.mode = Mode::trimBoth;
+    const auto ends = planFor(*noisy.trace, settingsOf(host.settings));
     ASSERT_TRUE(ends);
     ASSERT_EQ(ends->removed.size(), 2u);
     EXPECT_NEAR(ends->removed[0].end / rate, loud.front().first, 0.03);

@@ -1,6 +1,7 @@
 // The silence plan: the run-by-run planner against a frame-by-frame replay of ffmpeg 5.1's
 // silenceremove, the settings' texts into frames, and the texts the column and the waveform show.
 #include "analysis/silence_plan.h"
+#include "rules/field_texts.h"
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
@@ -249,7 +250,7 @@ Expected replayed(velmora::Mode mode, const std::vector<Mark>& forward,
 {
     const auto n = static_cast<std::int64_t>(forward.size());
     std::vector<std::int64_t> kept;
-    if (mode == velmora::Mode::all) {
+    if (mode == velmora::Mode::trimAll) {
         FilterOptions o;
         o.startAboveZero = true;
         o.stopPeriods = -1;
@@ -258,7 +259,7 @@ Expected replayed(velmora::Mode mode, const std::vector<Mark>& forward,
         kept = Replay(forward, o).run(firstBlock, blockSize);
     } else {
         std::vector<std::int64_t> stream;
-        if (mode == velmora::Mode::end) {
+        if (mode == velmora::Mode::trimEnd) {
             for (std::int64_t f = 0; f < n; ++f)
                 stream.push_back(f);
         } else {
@@ -268,7 +269,7 @@ Expected replayed(velmora::Mode mode, const std::vector<Mark>& forward,
             o.startSilence = k;
             stream = Replay(forward, o).run(firstBlock, blockSize);
         }
-        if (mode == velmora::Mode::begin) {
+        if (mode == velmora::Mode::trimBegin) {
             kept = stream;
         } else {
             // The end trim reads the stream, each frame as loud as it is in the file.
@@ -309,19 +310,19 @@ TrimInput inputOf(const std::vector<Mark>& forward, const std::vector<Mark>& bac
 }
 
 // The trims of the ends; trim all cuts by a rule of its own (test_trim_all).
-constexpr velmora::Mode trimModes[] = {velmora::Mode::begin, velmora::Mode::end,
-                                       velmora::Mode::beginend};
+constexpr velmora::Mode trimModes[] = {velmora::Mode::trimBegin, velmora::Mode::trimEnd,
+                                       velmora::Mode::trimBoth};
 
 const char* modeName(velmora::Mode mode)
 {
     switch (mode) {
-    case velmora::Mode::begin:
+    case velmora::Mode::trimBegin:
         return "begin";
-    case velmora::Mode::end:
+    case velmora::Mode::trimEnd:
         return "end";
-    case velmora::Mode::beginend:
+    case velmora::Mode::trimBoth:
         return "beginend";
-    case velmora::Mode::all:
+    case velmora::Mode::trimAll:
         return "all";
     default:
         return "padding";
@@ -432,17 +433,17 @@ struct WorkedCase {
 
 // clang-format off
 const std::vector<WorkedCase> workedCases = {
-    {"begin: first long run after a quiet frame", velmora::Mode::begin,
+    {"begin: first long run after a quiet frame", velmora::Mode::trimBegin,
      "LL..L..LLL..", 0, 0, 2, 0, {5, {{0, 7}}}},
-    {"begin: kept silence skips a short loud run", velmora::Mode::begin,
+    {"begin: kept silence skips a short loud run", velmora::Mode::trimBegin,
      "..q.L.LLL.", 0, 0, 2, 2, {6, {{0, 3}, {4, 5}}}},
-    {"begin: no run long enough", velmora::Mode::begin,
+    {"begin: no run long enough", velmora::Mode::trimBegin,
      "..L..LL..", 0, 0, 3, 1, {0, {{0, 9}}}},
-    {"end: last long run with quiet after", velmora::Mode::end,
+    {"end: last long run with quiet after", velmora::Mode::trimEnd,
      "..LLL..LL", 0, 0, 3, 1, {6, {{6, 9}}}},
-    {"end: kept silence counts quiet frames only", velmora::Mode::end,
+    {"end: kept silence counts quiet frames only", velmora::Mode::trimEnd,
      ".LL..L...", 0, 0, 2, 9, {8, {{8, 9}}}},
-    {"both ends", velmora::Mode::beginend,
+    {"both ends", velmora::Mode::trimBoth,
      "...LLL...LLL...", 0, 0, 1, 1, {11, {{0, 2}, {13, 15}}}},
 };
 // clang-format on
@@ -478,7 +479,7 @@ TEST(TrimPlan, LongFilesPlanByRuns)
     for (std::int64_t s = 0; s < 36000; s += 2)
         in.loud.push_back({s * second, (s + 1) * second});
     in.loudBackward = in.loud;
-    const Plan both = trimPlan(velmora::Mode::beginend, in);
+    const Plan both = trimPlan(velmora::Mode::trimBoth, in);
     // The first loud second starts the file, so it goes with the silence after it.
     EXPECT_EQ(both.framesAfter, in.frames - 3 * second);
 }
@@ -507,11 +508,11 @@ TEST(PlanFor, ReadsTheSettingsAsTheFiltersDo)
     const LevelTrace trace = traceOf(frames, 1000, 6);
     for (const velmora::Mode mode : trimModes) {
         SCOPED_TRACE(modeName(mode));
-        JobValues settings;
-        settings.mode_ = mode;
-        settings.d = "0.003";
-        settings.k = "0.0019"; // 1.9 frames: rounded to 2
-        const auto plan = planFor(trace, settings);
+        FieldTexts settings;
+        settings.mode = mode;
+        settings.minimumSound = "0.003";
+        settings.keptSilence = "0.0019"; // 1.9 frames: rounded to 2
+        const auto plan = planFor(trace, settingsOf(settings));
         ASSERT_TRUE(plan);
         const auto m = marks(frames);
         const Plan want = trimPlan(mode, inputOf(m, m, 6, 0, 3, 2));
@@ -522,11 +523,11 @@ TEST(PlanFor, ReadsTheSettingsAsTheFiltersDo)
         EXPECT_FALSE(plan->padding);
     }
     // A higher threshold makes the noise loud.
-    JobValues settings;
-    settings.mode_ = velmora::Mode::begin;
+    FieldTexts settings;
+    settings.mode = velmora::Mode::trimBegin;
     settings.threshold = "-70";
-    settings.d = "0.002";
-    EXPECT_EQ(planFor(trace, settings)->removed, (std::vector<Span>{{0, 4}}));
+    settings.minimumSound = "0.002";
+    EXPECT_EQ(planFor(trace, settingsOf(settings))->removed, (std::vector<Span>{{0, 4}}));
 }
 
 struct RefusedCase {
@@ -539,29 +540,30 @@ struct RefusedCase {
 };
 
 const std::vector<RefusedCase> refusedCases = {
-    {"minimum not a duration", velmora::Mode::all, "0,5", "0", "-40", "1"},
-    {"kept beyond the range", velmora::Mode::begin, "0.01", "2147.483648", "-40", "1"},
-    {"threshold not in dB", velmora::Mode::end, "0.01", "0", "loud", "1"},
-    {"empty threshold", velmora::Mode::beginend, "0.01", "0", "", "1"},
-    {"delay not a number", velmora::Mode::begin2, "0.01", "0", "-40", "x"},
-    {"negative delay", velmora::Mode::all2, "0.01", "0", "-40", "-1"},
-    {"padding not a duration", velmora::Mode::end2, "0.01", "0", "-40", "1e3"},
+    {"minimum not a duration", velmora::Mode::trimAll, "0,5", "0", "-40", "1"},
+    {"kept beyond the range", velmora::Mode::trimBegin, "0.01", "2147.483648", "-40", "1"},
+    {"threshold not in dB", velmora::Mode::trimEnd, "0.01", "0", "loud", "1"},
+    {"empty threshold", velmora::Mode::trimBoth, "0.01", "0", "", "1"},
+    {"delay not a number", velmora::Mode::padBegin, "0.01", "0", "-40", "x"},
+    {"negative delay", velmora::Mode::padBoth, "0.01", "0", "-40", "-1"},
+    {"padding not a duration", velmora::Mode::padEnd, "0.01", "0", "-40", "1e3"},
 };
 
 class RefusedSettings : public testing::TestWithParam<RefusedCase>
 {
 };
 
+// Refused where the settings are read, so that no plan and no command is made of them.
 TEST_P(RefusedSettings, GiveNoPlan)
 {
     const RefusedCase& c = GetParam();
-    JobValues settings;
-    settings.mode_ = c.mode;
-    settings.d = c.d;
-    settings.k = c.k;
+    FieldTexts settings;
+    settings.mode = c.mode;
+    settings.minimumSound = c.d;
+    settings.keptSilence = c.k;
     settings.threshold = c.threshold;
-    settings.beginsec = settings.beginsec2 = settings.endsec = settings.endsec2 = c.padding;
-    EXPECT_FALSE(planFor(traceOf("..LL..", 1000, 0), settings));
+    settings.padBegin = settings.padBothBegin = settings.padEnd = settings.padBothEnd = c.padding;
+    EXPECT_FALSE(readSettings(settings).settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, RefusedSettings, testing::ValuesIn(refusedCases),
@@ -594,8 +596,14 @@ class AddedSilence : public testing::TestWithParam<AddedCase>
 TEST_P(AddedSilence, FramesAsTheFiltersCount)
 {
     const AddedCase& c = GetParam();
-    EXPECT_EQ(delayFrames(c.seconds, c.rate), c.delay);
-    EXPECT_EQ(padFrames(c.seconds, c.rate), c.pad);
+    const auto typed = secondsFrom(c.seconds, longestPadding);
+    if (!c.delay && !c.pad) {
+        EXPECT_FALSE(typed) << "refused where the settings are read";
+        return;
+    }
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(delayFrames(*typed, c.rate), c.delay);
+    EXPECT_EQ(padFrames(*typed, c.rate), c.pad);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, AddedSilence, testing::ValuesIn(addedCases),
@@ -604,19 +612,20 @@ INSTANTIATE_TEST_SUITE_P(Texts, AddedSilence, testing::ValuesIn(addedCases),
 TEST(PlanFor, PaddingModesAddTheirSilence)
 {
     const LevelTrace trace = traceOf(std::string(12000, 'L'), 1000, 0);
-    JobValues settings;
-    settings.beginsec = "1.5";
-    settings.endsec = "0.25";
-    settings.beginsec2 = "1";
-    settings.endsec2 = "2";
+    FieldTexts settings;
+    settings.padBegin = "1.5";
+    settings.padEnd = "0.25";
+    settings.padBothBegin = "1";
+    settings.padBothEnd = "2";
     struct Row {
         velmora::Mode mode;
         std::int64_t begin, end;
     };
-    for (const Row& row : {Row{velmora::Mode::begin2, 1500, 0}, Row{velmora::Mode::end2, 0, 250},
-                           Row{velmora::Mode::all2, 1000, 2000}}) {
-        settings.mode_ = row.mode;
-        const auto plan = planFor(trace, settings);
+    for (const Row& row :
+         {Row{velmora::Mode::padBegin, 1500, 0}, Row{velmora::Mode::padEnd, 0, 250},
+          Row{velmora::Mode::padBoth, 1000, 2000}}) {
+        settings.mode = row.mode;
+        const auto plan = planFor(trace, settingsOf(settings));
         ASSERT_TRUE(plan);
         EXPECT_TRUE(plan->padding);
         EXPECT_TRUE(plan->removed.empty());

@@ -96,7 +96,7 @@ TEST_P(RunCases, ResultReasonGaugeAndLabel)
     test::FakeEncoder fake(c.script);
     test::TestHost host;
     host.rows = {"a", "b", "c", "d"};
-    host.settings.folder = fake.file("");
+    host.settings.outputFolder = fake.file("");
     Tprogress progress;
     progress.fileindex = 1;
     progress.Gauge1->setValue(7);
@@ -118,7 +118,7 @@ class Conversion : public testing::Test
 protected:
     Conversion() : fake("")
     {
-        host.settings.folder = fake.file("");
+        host.settings.outputFolder = fake.file("");
         progress.Gauge1->setValue(0);
     }
 

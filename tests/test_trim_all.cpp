@@ -4,6 +4,8 @@
 #include "analysis/noise_floor.h"
 #include "analysis/silence_plan.h"
 #include "analysis/trim_all.h"
+#include "rules/field_texts.h"
+#include "rules/silence_threshold.h"
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
@@ -173,26 +175,26 @@ TEST(PlanFor, TheAutomaticThresholdFitsEachFilesFloor)
     levels.insert(levels.end(), 500, -10.0);
     levels.insert(levels.end(), 1000, -55.0);
     const LevelTrace trace = traceOfLevels(levels);
-    JobValues settings;
-    settings.mode_ = Mode::all;
+    FieldTexts settings;
+    settings.mode = Mode::trimAll;
     settings.threshold = std::string(automaticThreshold);
-    const auto plan = planFor(trace, settings);
+    const auto plan = planFor(trace, settingsOf(settings));
     ASSERT_TRUE(plan);
-    EXPECT_EQ(plan->thresholdText, "-47.0");
+    EXPECT_EQ(plan->threshold.text, "-47.0");
     EXPECT_NEAR(plan->floorDecibels, -55, 0.01);
     EXPECT_EQ(plan->framesAfter, 500);
     // The fixed -60 dB lies below this floor: nothing is cut, and the column says why.
     settings.threshold = "-60";
-    const auto below = planFor(trace, settings);
+    const auto below = planFor(trace, settingsOf(settings));
     ASSERT_TRUE(below);
     EXPECT_TRUE(below->removed.empty());
     EXPECT_EQ(afterText(*below), "nothing to cut: floor -55 dB");
     // The trims of the ends take the same automatic level.
     settings.threshold = std::string(automaticThreshold);
-    settings.mode_ = Mode::beginend;
-    const auto ends = planFor(trace, settings);
+    settings.mode = Mode::trimBoth;
+    const auto ends = planFor(trace, settingsOf(settings));
     ASSERT_TRUE(ends);
-    EXPECT_EQ(ends->thresholdText, "-47.0");
+    EXPECT_EQ(ends->threshold.text, "-47.0");
     EXPECT_EQ(ends->framesAfter, 500);
 }
 

@@ -397,8 +397,8 @@ Plan trimPlanWithLevels(double floorDecibels, double thresholdDecibels)
 {
     Plan plan = planOf({{0, 15 * rate}, {45 * rate, fileFrames}}, 0, 0);
     plan.floorDecibels = floorDecibels;
-    plan.thresholdDecibels = thresholdDecibels;
-    plan.thresholdText = decibelText(thresholdDecibels);
+    plan.threshold.decibels = thresholdDecibels;
+    plan.threshold.text = decibelText(thresholdDecibels);
     return plan;
 }
 

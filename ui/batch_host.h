@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/known_levels.h"
-#include "rules/job_settings.h"
+#include "rules/field_texts.h"
 
 #include <optional>
 #include <string>
@@ -13,9 +13,12 @@ namespace velmora
 
 // What the batch needs of the main window: its file list, its settings, the probe's text field
 // edit1, the stop request and the completion timer. The main window implements it.
-class BatchHost : public JobSettings
+class BatchHost
 {
 public:
+    virtual ~BatchHost() = default;
+    // The settings' controls as they are now.
+    virtual FieldTexts fieldTexts() const = 0;
     virtual int rowCount() const = 0;
     virtual std::string rowText(int row) const = 0; // the file's full path
     // The output's folder below the output folder for a file found in a sub-folder of a folder

@@ -25,20 +25,28 @@ constexpr int sliceMilliseconds = 15;
 // The pause after typing before the whole column follows; the strip follows at once.
 constexpr int pauseMilliseconds = 200;
 
-bool samePlan(const JobValues& a, const JobValues& b)
+bool samePlan(const FieldTexts& a, const FieldTexts& b)
 {
-    return a.mode_ == b.mode_ && a.d == b.d && a.k == b.k && a.threshold == b.threshold &&
-           a.beginsec == b.beginsec && a.endsec == b.endsec && a.beginsec2 == b.beginsec2 &&
-           a.endsec2 == b.endsec2;
+    return a.mode == b.mode && a.minimumSound == b.minimumSound && a.keptSilence == b.keptSilence &&
+           a.threshold == b.threshold && a.padBegin == b.padBegin && a.padEnd == b.padEnd &&
+           a.padBothBegin == b.padBothBegin && a.padBothEnd == b.padBothEnd;
+}
+
+// The plan of the file under these settings; nothing for settings that cannot be used.
+std::optional<Plan> planOf(const LevelTrace& trace, const FieldTexts& texts)
+{
+    const SettingsReading settings = readSettings(texts);
+    return settings.settings ? planFor(trace, *settings.settings) : std::nullopt;
 }
 
 } // namespace
 
-ListPreview::ListPreview(QTreeWidget& list, const JobSettings& settings, WaveformStrip& strip)
-    : QObject(&list), list_(list), settings_(settings), strip_(strip),
+ListPreview::ListPreview(QTreeWidget& list, std::function<FieldTexts()> settings,
+                         WaveformStrip& strip)
+    : QObject(&list), list_(list), settings_(std::move(settings)), strip_(strip),
       queue_(std::make_unique<PreviewQueue>([this](const std::string& path) { ready(path); })),
       pause_(new QTimer(this)), replan_(new QTimer(this)), addTimer_(new QTimer(this)),
-      selectTimer_(new QTimer(this)), planned_(snapshotOf(settings))
+      selectTimer_(new QTimer(this)), planned_(settings_())
 {
     list_.setColumnCount(column + 1);
     list_.headerItem()->setText(column, QStringLiteral("After"));
@@ -50,7 +58,7 @@ ListPreview::ListPreview(QTreeWidget& list, const JobSettings& settings, Wavefor
     pause_->setSingleShot(true);
     pause_->setInterval(pauseMilliseconds);
     connect(pause_, &QTimer::timeout, this, [this] {
-        const JobValues now = snapshotOf(settings_);
+        const FieldTexts now = settings_();
         if (samePlan(now, planned_))
             return;
         planned_ = now;
@@ -133,7 +141,7 @@ void ListPreview::setEnabled(bool enabled)
 
 bool ListPreview::upToDate() const
 {
-    return !replan_->isActive() && !pause_->isActive() && samePlan(planned_, snapshotOf(settings_));
+    return !replan_->isActive() && !pause_->isActive() && samePlan(planned_, settings_());
 }
 
 void ListPreview::rowsAdded(int first, int last)
@@ -224,7 +232,7 @@ void ListPreview::showRow(QTreeWidgetItem& item)
         return;
     }
     const std::optional<Plan> plan =
-        result->trace ? planFor(*result->trace, planned_) : std::optional<Plan>();
+        result->trace ? planOf(*result->trace, planned_) : std::optional<Plan>();
     item.setText(column, QString::fromStdString(afterColumnText(*result, plan)));
     if (!result->trace) {
         item.setToolTip(column, QString::fromLocal8Bit(result->detail));
@@ -269,14 +277,18 @@ void ListPreview::showSelected()
         tellSelectedThreshold({});
         return;
     }
-    const JobValues now = snapshotOf(settings_);
-    const std::optional<Plan> plan = planFor(*result->trace, now);
+    const FieldTexts now = settings_();
+    const std::optional<Plan> plan = planOf(*result->trace, now);
     strip_.showPlan(result->trace, plan);
+    if (plan && !plan->padding) {
+        tellSelectedThreshold(plan->threshold.text);
+        return;
+    }
     // A mode that adds silence, or a refused field, plans no threshold; the file's own level is
     // still worth showing.
-    tellSelectedThreshold(plan && !plan->thresholdText.empty()
-                              ? plan->thresholdText
-                              : thresholdFor(noiseFloorDecibels(*result->trace), now));
+    const std::optional<Threshold> chosen = thresholdFrom(now.threshold);
+    tellSelectedThreshold(chosen ? thresholdFor(noiseFloorDecibels(*result->trace), *chosen).text
+                                 : now.threshold);
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "analysis/silence_plan.h"
 #include "preview/preview_queue.h"
+#include "rules/field_texts.h"
 
 #include <QObject>
 
@@ -18,7 +19,6 @@ class QTreeWidgetItem;
 namespace velmora
 {
 
-class JobSettings;
 class WaveformStrip;
 
 // The list's "After" column and the waveform strip: every file of the list is decoded once in the
@@ -30,7 +30,7 @@ class ListPreview : public QObject
 public:
     static constexpr int column = 2;
 
-    ListPreview(QTreeWidget& list, const JobSettings& settings, WaveformStrip& strip);
+    ListPreview(QTreeWidget& list, std::function<FieldTexts()> settings, WaveformStrip& strip);
     ~ListPreview() override;
 
     // As many decodes at once as the batch would run for `requested`.
@@ -65,7 +65,7 @@ private:
     static std::string pathOf(const QTreeWidgetItem& item);
 
     QTreeWidget& list_;
-    const JobSettings& settings_;
+    std::function<FieldTexts()> settings_;
     WaveformStrip& strip_;
     std::unique_ptr<PreviewQueue> queue_;
     QTimer* pause_;    // after typing
@@ -76,8 +76,8 @@ private:
     QTimer* selectTimer_; // the strip follows the selection once the event loop turns
     std::function<void(const std::string&)> toldThreshold_;
     int requested_ = 0;
-    int nextRow_ = 0;   // the replan's progress through the list
-    JobValues planned_; // the settings the column shows
+    int nextRow_ = 0;    // the replan's progress through the list
+    FieldTexts planned_; // the settings the column shows
     bool enabled_ = true;
     bool paused_ = false;
 };

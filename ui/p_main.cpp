@@ -60,7 +60,8 @@ Tmain::Tmain(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(
     setTabOrder();
 
     // The preview follows every control of the mode and its settings.
-    preview = new ListPreview(*ListView1, *this, *waveform);
+    preview = new ListPreview(
+        *ListView1, [this] { return fieldTexts(); }, *waveform);
     const auto changed = [this] { preview->settingsChanged(); };
     for (auto* radio : GroupBox2->findChildren<QRadioButton*>())
         connect(radio, &QRadioButton::toggled, this, changed);
@@ -124,7 +125,24 @@ void Tmain::setForms(Tprogress* progress, Tabout* about)
         [](const std::function<void()>& handler) { runGuarded(handler); });
 }
 
-// --- BatchHost and JobSettings ---
+// --- BatchHost and the settings ---
+
+FieldTexts Tmain::fieldTexts() const
+{
+    FieldTexts texts;
+    texts.mode = mode();
+    texts.minimumSound = ed_2option();
+    texts.keptSilence = ed_5option();
+    texts.threshold = ed_threshold();
+    texts.padBegin = ed_beginsec();
+    texts.padEnd = ed_endsec();
+    texts.padBothBegin = ed_beginsec2();
+    texts.padBothEnd = ed_endsec2();
+    texts.convertFormat = formatConverting();
+    texts.format = audioFormat();
+    texts.outputFolder = outputfolder();
+    return texts;
+}
 
 int Tmain::rowCount() const
 {
@@ -164,18 +182,18 @@ void Tmain::enableEndTimer()
 Mode Tmain::mode() const
 {
     if (radio_begin->isChecked())
-        return Mode::begin;
+        return Mode::trimBegin;
     if (radio_end->isChecked())
-        return Mode::end;
+        return Mode::trimEnd;
     if (radio_beginend->isChecked())
-        return Mode::beginend;
+        return Mode::trimBoth;
     if (radio_begin2->isChecked())
-        return Mode::begin2;
+        return Mode::padBegin;
     if (radio_end2->isChecked())
-        return Mode::end2;
+        return Mode::padEnd;
     if (radio_all2->isChecked())
-        return Mode::all2;
-    return Mode::all;
+        return Mode::padBoth;
+    return Mode::trimAll;
 }
 
 std::string Tmain::ed_2option() const

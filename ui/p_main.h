@@ -64,18 +64,19 @@ public:
     // the preview decodes as many.
     void setJobs(int requested);
 
-    // JobSettings, read from the controls
-    Mode mode() const override;
-    std::string ed_2option() const override;
-    std::string ed_5option() const override;
-    std::string ed_threshold() const override;
-    std::string ed_beginsec() const override;
-    std::string ed_endsec() const override;
-    std::string ed_beginsec2() const override;
-    std::string ed_endsec2() const override;
-    bool formatConverting() const override;
-    std::string audioFormat() const override;
-    std::string outputfolder() const override;
+    // The settings, read from the controls
+    FieldTexts fieldTexts() const override;
+    Mode mode() const;
+    std::string ed_2option() const;
+    std::string ed_5option() const;
+    std::string ed_threshold() const;
+    std::string ed_beginsec() const;
+    std::string ed_endsec() const;
+    std::string ed_beginsec2() const;
+    std::string ed_endsec2() const;
+    bool formatConverting() const;
+    std::string audioFormat() const;
+    std::string outputfolder() const;
 
     // The file list
     QTreeWidget* ListView1;
@@ -90,7 +91,7 @@ public:
     QLabel* label_totalfiles;
 
     // The modes and their parameters. The edits carry a "Field" suffix because the names alone
-    // are the settings' texts (JobSettings).
+    // are the settings' texts (fieldTexts).
     QGroupBox* GroupBox2;
     QRadioButton* radio_begin;
     QRadioButton* radio_end;

@@ -91,6 +91,14 @@ void Tmain::BitBtn1Click()
                          QString::fromLatin1(product::noFilesMessage), MessageIcon::error);
         return;
     }
+    // A value pasted past the fields' key filters, or beyond what the encoder takes, is refused
+    // before anything is asked or converted.
+    if (const SettingsReading settings = readSettings(fieldTexts()); !settings.settings) {
+        dialogs_.message(this, QStringLiteral("Error"),
+                         QString::fromLocal8Bit(settings.refusal) + QLatin1Char('.'),
+                         MessageIcon::error);
+        return;
+    }
     if (!browsefolder(QStringLiteral("Select an output folder for output files"), outputfolder_))
         return;
     if (progress_ == nullptr)

@@ -15,12 +15,12 @@ namespace
 {
 
 // The batch the main window asks for now: its rows, its settings and its options.
-BatchOrder orderOf(const BatchHost& host, int jobs)
+BatchOrder orderOf(const BatchHost& host, int jobs, const JobSettings& settings)
 {
     BatchOrder order;
     for (int row = 0; row < host.rowCount(); ++row)
         order.items.push_back({host.rowText(row), host.rowSubfolder(row), host.rowLevels(row)});
-    order.settings = snapshotOf(host);
+    order.settings = settings;
     order.jobs = jobs;
     order.goOn = host.goOnWhenAFileFails();
     return order;
@@ -44,12 +44,19 @@ void Tprogress::timer_doTimer()
         done(QDialog::Rejected);
         return;
     }
+    const SettingsReading settings = readSettings(host_->fieldTexts());
+    if (!settings.settings) {
+        if (failureMessage_)
+            failureMessage_(QString::fromStdString(settings.refusal));
+        done(QDialog::Rejected);
+        return;
+    }
     batchRunning_ = true;
     beginBatchClock();
     BatchEnd end = BatchEnd::stopped;
     try {
         DialogReport report(*host_, *this);
-        BatchRun batch(orderOf(*host_, jobs_), report, *ffinfo_);
+        BatchRun batch(orderOf(*host_, jobs_, *settings.settings), report, *ffinfo_);
         // Cancel reaches the batch while it runs; the account stays with the dialog after it.
         struct Attach {
             BatchRun*& running;

@@ -44,7 +44,7 @@ QColor floorColour(const QColor& base)
 // and told for them.
 bool showsLevels(const Plan& plan)
 {
-    return !plan.padding && !plan.thresholdText.empty();
+    return !plan.padding && !plan.threshold.text.empty();
 }
 
 // A block over columns [run.left, run.right) of `plot`: a translucent fill, hatching and solid
@@ -113,7 +113,7 @@ void WaveformStrip::drawLevels(QPainter& p, const QRect& plot, const Plan& plan)
     // with the base colour, all edges first, so that the lines stand out over the envelope and
     // the hatching and stay apart where the two levels lie a few pixels from each other.
     const std::string floorLabel = floorLineLabel(plan.floorDecibels);
-    const auto thresholdAt = levelLineRows(plot, levelLine(plan.thresholdDecibels).fraction);
+    const auto thresholdAt = levelLineRows(plot, levelLine(plan.threshold.decibels).fraction);
     const auto floorAt = levelLineRows(plot, levelLine(plan.floorDecibels).fraction);
     const QPen edge(withAlpha(base, 200), 4, Qt::SolidLine, Qt::FlatCap);
     if (!floorLabel.empty())
@@ -129,7 +129,7 @@ void WaveformStrip::drawLevels(QPainter& p, const QRect& plot, const Plan& plan)
 
     // The threshold's label above its upper line, the floor's below its lower one: apart however
     // close the two levels lie.
-    drawLevelLabel(p, plot, QString::fromStdString(thresholdLineLabel(plan.thresholdDecibels)),
+    drawLevelLabel(p, plot, QString::fromStdString(thresholdLineLabel(plan.threshold.decibels)),
                    thresholdAt.first, true, thresholdColour(base), base);
     if (!floorLabel.empty())
         drawLevelLabel(p, plot, QString::fromStdString(floorLabel), floorAt.second, false,
@@ -143,7 +143,7 @@ QString waveformDescription(const LevelTrace* trace, const std::optional<Plan>& 
         const std::string floor = floorText(plan->floorDecibels);
         return QString::fromStdString(
             planDescription(*plan) + "; floor " + (floor.ends_with(" dB") ? floor : "of " + floor) +
-            ", threshold " + decibelText(plan->thresholdDecibels) + " dB");
+            ", threshold " + decibelText(plan->threshold.decibels) + " dB");
     }
     if (plan)
         return QString::fromStdString(planDescription(*plan));

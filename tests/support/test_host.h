@@ -19,26 +19,16 @@ class TestHost : public BatchHost
 public:
     // Trim at the beginning: a conversion is one encoder run, as a fake encoder's script plays
     // it (trim all reads the file's levels in a run of its own first).
-    TestHost() { settings.mode_ = Mode::begin; }
+    TestHost() { settings.mode = Mode::trimBegin; }
 
-    JobValues settings;
+    FieldTexts settings;
     std::vector<std::string> rows{"row"};
     QLineEdit edit;
     bool stop = false;
     std::function<bool()> stopWhen;
     int endTimerEnabled = 0;
 
-    Mode mode() const override { return settings.mode(); }
-    std::string ed_2option() const override { return settings.ed_2option(); }
-    std::string ed_5option() const override { return settings.ed_5option(); }
-    std::string ed_threshold() const override { return settings.ed_threshold(); }
-    std::string ed_beginsec() const override { return settings.ed_beginsec(); }
-    std::string ed_endsec() const override { return settings.ed_endsec(); }
-    std::string ed_beginsec2() const override { return settings.ed_beginsec2(); }
-    std::string ed_endsec2() const override { return settings.ed_endsec2(); }
-    bool formatConverting() const override { return settings.formatConverting(); }
-    std::string audioFormat() const override { return settings.audioFormat(); }
-    std::string outputfolder() const override { return settings.outputfolder(); }
+    FieldTexts fieldTexts() const override { return settings; }
 
     int rowCount() const override { return static_cast<int>(rows.size()); }
     std::string rowText(int row) const override { return rows.at(static_cast<std::size_t>(row)); }
