@@ -123,7 +123,7 @@ ConversionRun convertOnce(std::string& reason, const Tffinfo& ffinfo, const JobS
                           bool keepFormat, bool& formatChanged, const Plan* cuts = nullptr,
                           bool analysed = false, bool feed = false)
 {
-    const double total = totalDuration(ffinfo.duration);
+    const double total = ffinfo.duration.seconds;
     long double reached = 0; // the furthest position the encoder reported
     const long double length = endCut ? cutSeconds(*endCut)
                                : cuts ? static_cast<long double>(cuts->secondsAfter())

@@ -19,7 +19,7 @@ namespace velmora
 
 std::optional<std::int64_t> decodedBytes(const Tffinfo& ffinfo)
 {
-    const double seconds = totalDuration(ffinfo.duration);
+    const double seconds = ffinfo.duration.seconds;
     if (!(seconds > 0) || ffinfo.samplerate <= 0 || ffinfo.channels <= 0)
         return std::nullopt;
     const long double bytes =
@@ -89,7 +89,7 @@ std::optional<EndCut> scanPass(std::string& reason, bool& result, bool& progress
         return std::nullopt;
     }
 
-    const double total = totalDuration(ffinfo.duration);
+    const double total = ffinfo.duration.seconds;
     bool ended = false, exitOk = false;
     ConversionWatch watch(report, total, progressed, [total](long double position) {
         return analysisGaugeSeconds(position, total);

@@ -84,7 +84,7 @@ bool FileWork::place(const JobSettings& settings, BatchFiles& files, bool mayRet
 void FileWork::describe(FileOutcome& outcome, const JobSettings& settings,
                         const BatchFiles& files) const
 {
-    const double before = totalDuration(ffinfo_.duration);
+    const double before = ffinfo_.duration.seconds;
     outcome.secondsBefore = before > 0 ? before : -1;
     switch (state_) {
     case State::placed:

@@ -407,7 +407,7 @@ void ParallelBatch::addAudio(Job& job, BatchAudio& audio)
     if (job.phase == Job::Phase::placed) {
         if (job.placedLength < 0) {
             // The worker has ended: its findings are the main thread's to read.
-            job.placedLength = std::max(totalDuration(job.ffinfo.duration), 0.0);
+            job.placedLength = std::max(job.ffinfo.duration.seconds, 0.0);
             const std::lock_guard lock(job.mutex);
             if (!(job.placedLength > 0) && job.position.total > 0)
                 job.placedLength = job.position.total;

@@ -22,7 +22,7 @@ std::shared_ptr<const LevelTrace> tracePass(std::string& reason, bool& result, b
         reason = codes.pipe;
         return nullptr;
     }
-    const double total = totalDuration(ffinfo.duration);
+    const double total = ffinfo.duration.seconds;
     ConversionWatch watch(report, total, progressed, [total](long double position) {
         return analysisGaugeSeconds(position, total);
     });

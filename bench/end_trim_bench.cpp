@@ -110,7 +110,7 @@ int main(int argc, char* argv[])
         Tffinfo info;
         std::string reason;
         getfileinfo(reason, path.toStdString(), info, host.edit);
-        return info.duration;
+        return info.duration.text;
     };
 
     // Probe and conversion as the batch does them; wall time of the conversion alone.

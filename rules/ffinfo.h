@@ -5,12 +5,23 @@
 namespace velmora
 {
 
+// A file's length as its description states it ("00:03:25.47") and as a number of seconds, read
+// once when the text is set; 0 s for a text that states none ("N/A", "").
+struct Duration {
+    Duration() = default;
+    Duration(std::string described);
+    Duration(const char* described) : Duration(std::string(described)) {}
+
+    std::string text;
+    double seconds = 0;
+};
+
 // What is known about the file being processed. Empty text (or 0) means not found. The batch
 // empties every field before each file; the probe fills all but filename and outputSubfolder, the
 // batch sets those, and the conversion reads them.
 struct Tffinfo {
     std::string filename; // the input's full path
-    std::string duration; // normally hours:minutes:seconds with hundredths
+    Duration duration;    // normally hours:minutes:seconds with hundredths
     std::string bitrate;  // overall, decimal digits in kb/s
     std::string abitrate; // audio stream, decimal digits in kb/s
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora
@@ -211,7 +212,9 @@ void parseStreams(std::string_view text, Tffinfo& info)
 
 bool parseDescription(std::string_view text, Tffinfo& info)
 {
-    textAfterMarker(text, "Duration: ", ",", info.duration);
+    std::string duration = info.duration.text;
+    textAfterMarker(text, "Duration: ", ",", duration);
+    info.duration = std::move(duration);
     textAfterMarker(text, "bitrate: ", "kb/s", info.bitrate);
 
     // Walk the text piece by piece up to each "kb/s"; the last piece naming an audio stream
@@ -228,7 +231,8 @@ bool parseDescription(std::string_view text, Tffinfo& info)
         rest = rest.substr(std::min(rest.size(), end + unit.size() + 1));
     }
 
-    return !info.duration.empty() && info.duration != "0" && info.duration != "N/A";
+    const std::string& length = info.duration.text;
+    return !length.empty() && length != "0" && length != "N/A";
 }
 
 } // namespace velmora

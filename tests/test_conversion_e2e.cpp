@@ -282,7 +282,7 @@ TEST_F(RealConversion, TagsThatLookLikeEncoderTextAreReadAsText)
                               "title=Duration: 99:00:00.00, bitrate: 1 kb/s",
                               QString::fromStdString(tagged)}));
     EXPECT_TRUE(probeAndConvert(tagged)) << reason;
-    EXPECT_EQ(info.duration, "99:00:00.00");
+    EXPECT_EQ(info.duration.text, "99:00:00.00");
     EXPECT_EQ(progress.Gauge1->value(), 0); // 7.5 s of 99 hours
 
     const std::string failing = dir.filePath("failing.wav").toStdString();

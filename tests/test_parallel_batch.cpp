@@ -171,8 +171,8 @@ Outcome runList(const ListCase& c, int jobs)
     for (const auto& m : w.dialogs.messages)
         o.messages.push_back(replaced(m.text.toStdString(), dir, "%D"));
     const Tffinfo& f = w.main.batchFfinfo();
-    o.ffinfo = replaced(f.filename, dir, "%D") + " | " + f.duration + " | " + f.bitrate + " | " +
-               f.abitrate + " | " + f.codec + " | " + std::to_string(f.samplerate);
+    o.ffinfo = replaced(f.filename, dir, "%D") + " | " + f.duration.text + " | " + f.bitrate +
+               " | " + f.abitrate + " | " + f.codec + " | " + std::to_string(f.samplerate);
     o.edit1 = replaced(w.main.edit1().text().toStdString(), dir, "%D");
     return o;
 }
@@ -456,7 +456,7 @@ TEST(SeveralAtOnceRealEncoder, SixFilesThreeAtATime)
         EXPECT_NEAR(found[name], seconds, 0.1);
     }
     EXPECT_EQ(w.main.batchFfinfo().filename, w.path("other/one.wav"));
-    EXPECT_EQ(w.main.batchFfinfo().duration, "00:00:35.00");
+    EXPECT_EQ(w.main.batchFfinfo().duration.text, "00:00:35.00");
     EXPECT_TRUE(w.main.edit1().text().contains("other/one.wav"));
 }
 

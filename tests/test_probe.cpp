@@ -152,7 +152,8 @@ TEST_P(ParseDescription, ReadsFieldsAndDecides)
     Tffinfo info = c.before;
     EXPECT_EQ(parseDescription(c.text, info), c.usable);
     EXPECT_EQ(info.filename, c.after.filename);
-    EXPECT_EQ(info.duration, c.after.duration);
+    EXPECT_EQ(info.duration.text, c.after.duration.text);
+    EXPECT_EQ(info.duration.seconds, c.after.duration.seconds);
     EXPECT_EQ(info.bitrate, c.after.bitrate);
     EXPECT_EQ(info.abitrate, c.after.abitrate);
 }
@@ -231,7 +232,7 @@ TEST_P(ParseStreams, TakesTheEncodersAudioStreamAndTheCover)
     EXPECT_EQ(info.channels, c.channels);
     EXPECT_EQ(info.coverstream, c.coverstream);
     // The four fields of the description stay the parse's own.
-    EXPECT_EQ(info.duration, "");
+    EXPECT_EQ(info.duration.text, "");
     EXPECT_EQ(info.abitrate, "");
 }
 
@@ -266,7 +267,8 @@ TEST(ProbeRun, CollectsEveryChunkRawWhereverThePipeSplits)
     EXPECT_EQ(edit1.text().toStdString(),
               "  Duration: 00:00:07.50, bitrate: 128 kb/s\n0  Stream #0:0: Audio: mp3, 44100 Hz, "
               "96 kb/s\n");
-    EXPECT_EQ(info.duration, "00:00:07.50");
+    EXPECT_EQ(info.duration.text, "00:00:07.50");
+    EXPECT_DOUBLE_EQ(info.duration.seconds, 7.5);
     EXPECT_EQ(info.bitrate, "128");
     EXPECT_EQ(info.abitrate, "96");
     EXPECT_EQ(info.filename, "");
@@ -286,7 +288,7 @@ TEST(ProbeRun, KeepsTextBeyondQLineEditsDefaultLimit)
         expected += "0123456789";
     expected += "\n  Duration: 01:00:00.00, bitrate: 1 kb/s\n";
     EXPECT_EQ(edit1.text().toStdString(), expected);
-    EXPECT_EQ(info.duration, "01:00:00.00");
+    EXPECT_EQ(info.duration.text, "01:00:00.00");
 }
 
 TEST(ProbeRun, AnEndlessDescriptionIsKeptWithinItsLimits)
@@ -300,7 +302,7 @@ TEST(ProbeRun, AnEndlessDescriptionIsKeptWithinItsLimits)
     Tffinfo info;
     std::string reason;
     ASSERT_TRUE(getfileinfo(reason, fake.file("in.mp3"), info, edit1)) << reason;
-    EXPECT_EQ(info.duration, "01:00:00.00");
+    EXPECT_EQ(info.duration.text, "01:00:00.00");
     EXPECT_EQ(static_cast<std::size_t>(edit1.text().size()), edit1Limit);
     EXPECT_TRUE(edit1.text().startsWith("0123456789"));
     EXPECT_FALSE(edit1.isUndoAvailable()) << "the earlier text was kept for undo";
@@ -326,7 +328,7 @@ TEST(ProbeRun, TheLengthPastTheCapOnADescriptionIsStillRead)
     Tffinfo info;
     std::string reason;
     ASSERT_TRUE(getfileinfo(reason, fake.file("in.flac"), info, edit1)) << reason;
-    EXPECT_EQ(info.duration, "00:00:04.00");
+    EXPECT_EQ(info.duration.text, "00:00:04.00");
     EXPECT_EQ(static_cast<std::size_t>(edit1.text().size()), edit1Limit);
 }
 
@@ -369,7 +371,7 @@ TEST(ProbeRun, AStopRequestEndsTheEncoderAndWritesNothing)
         getfileinfo(reason, fake.file("in.mp3"), info, edit1, [&stop] { return stop; });
     EXPECT_FALSE(result);
     EXPECT_EQ(reason, "untouched");
-    EXPECT_EQ(info.duration, "");
+    EXPECT_EQ(info.duration.text, "");
     EXPECT_EQ(edit1.text(), "  Duration: 00:00:07.50, bitrate: 1 kb/s\n") << "what came, unparsed";
     EXPECT_EQ(test::childProcessCount(), 0);
 }
@@ -420,7 +422,7 @@ TEST_F(RealProbe, DescribesGeneratedFiles)
         Tffinfo info;
         std::string reason;
         ASSERT_TRUE(getfileinfo(reason, file(c.name), info, edit1)) << reason;
-        EXPECT_EQ(info.duration, c.duration);
+        EXPECT_EQ(info.duration.text, c.duration);
         if (c.bitrate)
             EXPECT_EQ(info.bitrate, c.bitrate);
         else
@@ -441,7 +443,7 @@ TEST_F(RealProbe, RefusesWhatIsNotAudio)
         std::string reason;
         EXPECT_FALSE(getfileinfo(reason, file(name), info, edit1));
         EXPECT_EQ(reason, "No duration!");
-        EXPECT_EQ(info.duration, "");
+        EXPECT_EQ(info.duration.text, "");
     }
 }
 
@@ -463,11 +465,11 @@ TEST_F(RealProbe, FindsEverythingEveryTimeWhileTheCoresAreBusy)
         Tffinfo info;
         std::string reason;
         const bool ok = getfileinfo(reason, file(wav ? "in.wav" : "in.mp3"), info, edit1);
-        if (ok && info.duration == (wav ? "00:00:07.50" : "00:00:07.55") &&
+        if (ok && info.duration.text == (wav ? "00:00:07.50" : "00:00:07.55") &&
             info.bitrate == (wav ? "1411" : "128") && info.abitrate == info.bitrate)
             ++found;
         else
-            ADD_FAILURE() << "probe " << i << ": " << reason << " [" << info.duration << "|"
+            ADD_FAILURE() << "probe " << i << ": " << reason << " [" << info.duration.text << "|"
                           << info.bitrate << "|" << info.abitrate << "]";
     }
     EXPECT_EQ(found, probes);

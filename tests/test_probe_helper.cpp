@@ -94,7 +94,7 @@ std::string parsedFields(const std::string& description)
     Tffinfo info;
     const bool usable = parseDescription(description, info);
     parseStreams(description, info);
-    return "usable=" + std::to_string(usable) + " duration=" + info.duration +
+    return "usable=" + std::to_string(usable) + " duration=" + info.duration.text +
            " bitrate=" + info.bitrate + " abitrate=" + info.abitrate +
            " stream=" + info.audiostream + " codec=" + info.codec + " format=" + info.sampleformat +
            " rate=" + std::to_string(info.samplerate) +
@@ -454,8 +454,8 @@ TEST_P(HelperDescribes, GivesTheProbeWhatTheEncoderGives)
     EXPECT_EQ(byHelper.detail, byEncoder.detail);
     EXPECT_EQ(byHelper.description, byEncoder.description);
     const auto fields = [](const Tffinfo& i) {
-        return std::tuple(i.duration, i.bitrate, i.abitrate, i.audiostream, i.codec, i.sampleformat,
-                          i.samplerate, i.channels, i.coverstream);
+        return std::tuple(i.duration.text, i.bitrate, i.abitrate, i.audiostream, i.codec,
+                          i.sampleformat, i.samplerate, i.channels, i.coverstream);
     };
     EXPECT_EQ(fields(byHelper.info), fields(byEncoder.info));
     ProbeHelperPool::instance().closeIdle();

@@ -1,4 +1,5 @@
 #include "batch/progress_pacer.h"
+#include "rules/ffinfo.h"
 #include "rules/progress_line.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,16 @@ TEST(ProgressLine, TotalDurationIsZeroWhenNotAClock)
     EXPECT_DOUBLE_EQ(totalDuration("00:00:00.00"), 0.0);
     EXPECT_DOUBLE_EQ(totalDuration("N/A"), 0.0);
     EXPECT_DOUBLE_EQ(totalDuration(""), 0.0);
+}
+
+// The description's length is read into seconds once, where it is set; the batch reads the number.
+TEST(ProgressLine, AFilesDurationKeepsItsTextAndItsSeconds)
+{
+    const Tffinfo info{"/in/a.wav", "00:03:25.47", "", ""};
+    EXPECT_EQ(info.duration.text, "00:03:25.47");
+    EXPECT_DOUBLE_EQ(info.duration.seconds, 205.47);
+    EXPECT_DOUBLE_EQ(Duration("N/A").seconds, 0.0);
+    EXPECT_DOUBLE_EQ(Tffinfo{}.duration.seconds, 0.0);
 }
 
 TEST(ProgressLine, ClockTextIsCutBetweenTimeAndTheCharacterBeforeBitrate)
