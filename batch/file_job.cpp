@@ -58,7 +58,7 @@ bool FileJob::start(QObject* context, const JobSettings& settings, std::function
     error = nullptr;
     ffinfo = Tffinfo{};
     work = std::make_unique<FileWork>(item.path, ffinfo, item.subfolder, item.levels);
-    const auto run = [this, &settings] {
+    const auto probeAndConvert = [this, &settings] {
         try {
             Progress progress(*this);
             work->probe(progress, progress);
@@ -67,7 +67,7 @@ bool FileJob::start(QObject* context, const JobSettings& settings, std::function
             error = std::current_exception();
         }
     };
-    if (!worker.start(context, run, std::move(ended))) {
+    if (!worker.start(context, probeAndConvert, std::move(ended))) {
         work.reset();
         return false;
     }

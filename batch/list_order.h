@@ -96,7 +96,7 @@ private:
     bool laterHeld(int row) const;
     // The step for the file whose turn it is to be placed; wait: nothing more can be placed now.
     Step placeInTurn();
-    // Files placed (or gone on past) up to `row`: what the held files waited for is over.
+    // The file whose turn it was is done (in place, or gone on past): the turn moves on.
     void pass(File& file);
 
     const int rows_;
@@ -106,7 +106,7 @@ private:
     int done_ = 0;          // the file whose turn it is to be placed
     int heldFrom_ = 0;      // no file from here on starts: they wait for a failure before them
     int failedAt_ = -1;     // the failure that ends the batch, once recorded
-    bool stopping_ = false; // Cancel
+    bool stopping_ = false; // Cancel, or an error raised
     std::optional<BatchEnd> end_;
 };
 
