@@ -17,8 +17,9 @@ ListOrder::Step ListOrder::next()
     using Kind = Step::Kind;
     if (end_)
         return {};
-    // What an event made due is done before anything else is decided.
-    for (int row = 0; row < rows_; ++row) {
+    // What an event made due is done before anything else is decided. The files before the turn
+    // are done and owe nothing.
+    for (int row = done_; row < rows_; ++row) {
         File& file = files_[static_cast<std::size_t>(row)];
         if (std::exchange(file.stopOwed, false))
             return {Kind::stop, row};
@@ -195,9 +196,9 @@ bool ListOrder::laterHeld(int row) const
 
 int ListOrder::running() const
 {
-    return static_cast<int>(std::count_if(files_.begin(), files_.end(), [](const File& file) {
-        return file.state == State::running;
-    }));
+    return static_cast<int>(
+        std::count_if(files_.begin() + done_, files_.end(),
+                      [](const File& file) { return file.state == State::running; }));
 }
 
 int ListOrder::current() const
