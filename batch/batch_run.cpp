@@ -167,8 +167,11 @@ void BatchRun::perform(const ListOrder::Step& step)
 
 bool BatchRun::start(FileJob& job)
 {
+    // One file at a time needs no thread of its own: its runs keep this thread's event loop
+    // turning as a worker's would, and where descriptors are short no thread could be made.
+    const bool here = listOrder_->jobs() == 1;
     return job.start(
-        this, order_.settings, [this] { notify(); },
+        this, order_.settings, here, [this] { notify(); },
         [this, &job] {
             listOrder_->ended(job.row, job.run());
             advance();

@@ -43,8 +43,8 @@ private:
 
 FileJob::FileJob(int row, BatchItem item) : row(row), item(std::move(item)) {}
 
-bool FileJob::start(QObject* context, const JobSettings& settings, std::function<void()> notify,
-                    std::function<void()> ended)
+bool FileJob::start(QObject* context, const JobSettings& settings, bool here,
+                    std::function<void()> notify, std::function<void()> ended)
 {
     // Everything the worker reads is ready before it starts.
     if (work)
@@ -67,6 +67,10 @@ bool FileJob::start(QObject* context, const JobSettings& settings, std::function
             error = std::current_exception();
         }
     };
+    if (here) {
+        worker.startHere(context, probeAndConvert, std::move(ended));
+        return true;
+    }
     if (!worker.start(context, probeAndConvert, std::move(ended))) {
         work.reset();
         return false;

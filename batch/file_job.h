@@ -35,12 +35,13 @@ public:
 
     FileJob(int row, BatchItem item);
 
-    // Runs the file's probe and conversion anew (what an earlier run left is discarded first).
-    // `notify` is called from the worker whenever the file's report changes; `ended` on this
-    // thread, from `context`'s event loop, once the run is over. False when the system refuses
-    // a thread: nothing was started.
-    bool start(QObject* context, const JobSettings& settings, std::function<void()> notify,
-               std::function<void()> ended);
+    // Runs the file's probe and conversion anew (what an earlier run left is discarded first),
+    // in a worker thread, or with `here` on this thread from `context`'s event loop. `notify` is
+    // called from the run whenever the file's report changes; `ended` on this thread, from
+    // `context`'s event loop, once the run is over. False when the system refuses a thread:
+    // nothing was started.
+    bool start(QObject* context, const JobSettings& settings, bool here,
+               std::function<void()> notify, std::function<void()> ended);
     // How the last run ended. Read once it has.
     ListOrder::Run run() const;
 

@@ -66,6 +66,8 @@ public:
     std::optional<BatchEnd> end() const { return end_; }
     bool stopping() const { return stopping_; }
     int running() const;
+    // The most files run at once.
+    int jobs() const { return jobs_; }
     // Files placed or gone on past, from the list's start.
     int done() const { return done_; }
     // The file that one at a time would be on, once the list has any.

@@ -46,6 +46,27 @@ bool WorkerThread::start(QObject* context, std::function<void()> work, std::func
     return true;
 }
 
+void WorkerThread::startHere(QObject* context, std::function<void()> work,
+                             std::function<void()> ended)
+{
+    join();
+    stop_ = false;
+    here_ = true;
+    QMetaObject::invokeMethod(
+        context,
+        [this, token = std::weak_ptr(token_), work = std::move(work), ended = std::move(ended)] {
+            if (token.expired())
+                return;
+            work();
+            if (token.expired())
+                return;
+            here_ = false;
+            // Last: `ended` may end this object's life.
+            ended();
+        },
+        Qt::QueuedConnection);
+}
+
 void WorkerThread::stop()
 {
     stop_ = true;
@@ -56,7 +77,7 @@ void WorkerThread::stop()
 
 bool WorkerThread::running() const
 {
-    return thread_ && !thread_->isFinished();
+    return here_ || (thread_ && !thread_->isFinished());
 }
 
 void WorkerThread::wait()
@@ -67,10 +88,12 @@ void WorkerThread::wait()
 
 void WorkerThread::join()
 {
-    if (!thread_)
+    if (!thread_ && !here_)
         return;
-    thread_->wait();
+    if (thread_)
+        thread_->wait();
     thread_.reset();
+    here_ = false;
     token_ = std::make_shared<int>(0);
 }
 

@@ -1,6 +1,7 @@
 // The worker thread that the batch and the preview run their encoders in: a stop reaches a run
 // that sleeps in its thread's event dispatcher at once, the end is told on the starting thread,
-// and an owner that waits for the work instead hears nothing more of it.
+// and an owner that waits for the work instead hears nothing more of it. Work for one file at a
+// time runs on the starting thread, from its event loop, and stops the same way.
 #include "encoder/worker_thread.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -103,4 +105,26 @@ TEST(WorkerThread, AJoinedOrDestroyedWorkerIsNotToldOfItsEnd)
     ASSERT_TRUE(again.start(
         &context, [] {}, [&] { ++ends; }));
     EXPECT_TRUE(eventually([&] { return ends == 1; }));
+}
+
+TEST(WorkerThread, WorkStartedHereRunsFromTheEventLoopAndAStopReachesIt)
+{
+    QObject context;
+    WorkerThread worker;
+    QThread* ranOn = nullptr;
+    bool ended = false;
+    worker.startHere(
+        &context,
+        [&] {
+            ranOn = QThread::currentThread();
+            // Cancel comes as an event while the run waits for its encoder.
+            QTimer::singleShot(10, [&] { worker.stop(); });
+            sleepUntilStopped(worker);
+        },
+        [&] { ended = true; });
+    EXPECT_EQ(ranOn, nullptr) << "ran at once instead of from the event loop";
+    EXPECT_TRUE(worker.active());
+    ASSERT_TRUE(eventually([&] { return ended; }));
+    EXPECT_EQ(ranOn, QThread::currentThread());
+    EXPECT_FALSE(worker.active());
 }
