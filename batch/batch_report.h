@@ -55,9 +55,6 @@ public:
     virtual bool stopRequested() const = 0;
     // The batch's state, at a reader's rate (a few times a second) and always its last state.
     virtual void show(const BatchView& view) = 0;
-    // Files going one at a time: the file at `row` was probed, and the gauge counts from its
-    // place from now on. Called at once, not at a reader's rate.
-    virtual void fileProbed(int row) = 0;
     // A file's outcome once it is final (converted and in place, or failed), in list order.
     virtual void fileEnded(int row, const FileOutcome& outcome) = 0;
     // The encoder's description of the last file probed, once the batch shows its last state.

@@ -2,14 +2,25 @@
 
 #include "batch/batch_account.h"
 #include "batch/batch_report.h"
+#include "batch/batch_show.h"
+#include "batch/list_order.h"
 #include "rules/ffinfo.h"
+
+#include <QEventLoop>
+#include <QObject>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace velmora
 {
 
 class BatchFiles;
+class FileJob;
 class JobSettings;
-class ParallelBatch;
 
 // The files that the batch of `items` must never write over, known before its first file: its
 // inputs, and the output folders of the files found in sub-folders, so that no output file takes
@@ -17,16 +28,19 @@ class ParallelBatch;
 // file takes "NEW_B.wav") and the file and the folder can both exist.
 BatchFiles batchFilesOf(const std::vector<BatchItem>& items, const JobSettings& settings);
 
-// A batch from its first file to its end: each file probed, converted into a temporary file and
-// placed under its output's name, one at a time or several at once, with the same outcome either
-// way. What becomes of each file goes to the account; the report sees the batch as it runs.
-class BatchRun
+// A batch from its first file to its end: each file probed and converted into a temporary file in
+// a worker thread of its own, as many at once as the order's jobs allow (one: one at a time), and
+// placed under its output's name on this thread, in list order (ListOrder decides what happens
+// when). What becomes of each file goes to the account; the report sees the batch as it runs, on
+// this thread only.
+class BatchRun : public QObject
 {
 public:
-    // `last` receives the facts of each file probed; at the end it holds the last file's.
+    // `last` receives the facts of the last file worked on.
     BatchRun(BatchOrder order, BatchReport& report, Tffinfo& last);
+    ~BatchRun() override;
 
-    // Runs the batch to its end inside local event loops. An error raised by a file's work is
+    // Runs the batch to its end inside a local event loop. An error raised by a file's work is
     // raised again here, once every encoder has ended and no temporary file is left.
     BatchEnd run();
     // Cancel: every running encoder is stopped at once; the batch ends as soon as they have.
@@ -35,14 +49,28 @@ public:
     const BatchAccount& account() const { return account_; }
 
 private:
-    BatchEnd runInOrder(class BatchFiles& files);
+    void advance();
+    void perform(const ListOrder::Step& step);
+    bool start(FileJob& job);
+    void finish(const ListOrder::Step& step);
+    void cancelUnfinished();
+    void endEverything();
+    // From a worker: the view is refreshed on this thread, once however many reports come first.
+    void notify();
+    void refresh();
 
     const BatchOrder order_;
     BatchReport& report_;
-    Tffinfo& last_;
     BatchAccount account_;
-    bool stopped_ = false;
-    ParallelBatch* parallel_ = nullptr; // while several files are converted at once
+    bool stopped_ = false; // Cancel before the batch began
+    std::unique_ptr<BatchFiles> files_;
+    std::optional<ListOrder> listOrder_;
+    std::exception_ptr error_;
+    std::atomic<bool> refreshPending_{false};
+    BatchShow show_;
+    QEventLoop loop_;
+    // Last: their threads end before anything they report to goes.
+    std::vector<std::unique_ptr<FileJob>> jobs_;
 };
 
 } // namespace velmora

@@ -32,7 +32,6 @@ public:
     // Cancel comes from a termination signal, which stops the batch directly.
     bool stopRequested() const override { return false; }
     void show(const BatchView& view) override;
-    void fileProbed(int) override {}
     void fileEnded(int row, const FileOutcome& outcome) override;
     // The encoder's description is the window's (its edit1); the terminal has no use for it.
     void describe(const std::string&) override {}

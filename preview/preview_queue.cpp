@@ -1,8 +1,5 @@
 #include "preview/preview_queue.h"
 
-#include <QAbstractEventDispatcher>
-#include <QThread>
-
 #include <algorithm>
 
 #include <sys/resource.h>
@@ -24,11 +21,9 @@ PreviewQueue::~PreviewQueue()
 {
     waiting_.clear();
     queued_.clear();
+    // All stopped first, so that they end together; each is waited for as it goes.
     for (auto& job : jobs_)
-        stopJob(*job);
-    for (auto& job : jobs_)
-        if (job->thread)
-            job->thread->wait();
+        job->worker.stop();
     jobs_.clear();
 }
 
@@ -62,7 +57,7 @@ void PreviewQueue::remove(const std::string& path)
     for (auto& job : jobs_)
         if (job->path == path) {
             job->dropped = true;
-            stopJob(*job);
+            job->worker.stop();
         }
     if (const auto found = results_.find(path); found != results_.end()) {
         if (found->second.trace)
@@ -78,7 +73,7 @@ void PreviewQueue::clear()
     queued_.clear();
     for (auto& job : jobs_) {
         job->dropped = true;
-        stopJob(*job);
+        job->worker.stop();
     }
     results_.clear();
     used_.clear();
@@ -102,23 +97,22 @@ void PreviewQueue::setPaused(bool paused)
         for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it)
             if (!(*it)->dropped) {
                 (*it)->dropped = true;
-                stopJob(**it);
+                (*it)->worker.stop();
                 waiting_.push_front((*it)->path);
                 queued_.insert((*it)->path);
             }
         // Stopped, they end at once; waited for, none competes with what comes next. Their
         // threads are let go when their ends are handled.
         for (auto& job : jobs_)
-            job->thread->wait();
+            job->worker.wait();
     }
     startMore();
 }
 
 int PreviewQueue::running() const
 {
-    return static_cast<int>(std::count_if(jobs_.begin(), jobs_.end(), [](const auto& job) {
-        return job->thread && !job->thread->isFinished();
-    }));
+    return static_cast<int>(std::count_if(jobs_.begin(), jobs_.end(),
+                                          [](const auto& job) { return job->worker.running(); }));
 }
 
 const PreviewResult* PreviewQueue::result(const std::string& path)
@@ -139,22 +133,14 @@ void PreviewQueue::startMore()
         waiting_.pop_front();
         queued_.erase(job->path);
         Job* raw = job.get();
-        raw->thread.reset(QThread::create([raw, background = background_] {
+        const auto decode = [raw, background = background_] {
             // Background work: the thread and the encoder it starts (which inherits the niceness)
             // give way to the window and to a batch. On Linux the niceness is the thread's own.
             if (background)
                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), backgroundNiceness);
-            {
-                const std::lock_guard lock(raw->mutex);
-                raw->dispatcher = QThread::currentThread()->eventDispatcher();
-            }
-            raw->result = decodePreview(raw->path, [raw] { return raw->stop.load(); });
-            const std::lock_guard lock(raw->mutex);
-            raw->dispatcher = nullptr;
-        }));
-        connect(raw->thread.get(), &QThread::finished, this, [this, raw] { ended(raw); });
-        raw->thread->start();
-        if (!raw->thread->isRunning() && !raw->thread->isFinished()) {
+            raw->result = decodePreview(raw->path, [raw] { return raw->worker.stopRequested(); });
+        };
+        if (!raw->worker.start(this, decode, [this, raw] { ended(raw); })) {
             // No thread to be had now: the file waits for one of those that run.
             waiting_.push_front(raw->path);
             queued_.insert(raw->path);
@@ -164,22 +150,12 @@ void PreviewQueue::startMore()
     }
 }
 
-void PreviewQueue::stopJob(Job& job)
-{
-    job.stop = true;
-    // The worker sleeps until its encoder says something; wake it to see the stop now.
-    const std::lock_guard lock(job.mutex);
-    if (job.dispatcher != nullptr)
-        job.dispatcher->wakeUp();
-}
-
 void PreviewQueue::ended(Job* job)
 {
     const auto found = std::find_if(jobs_.begin(), jobs_.end(),
                                     [job](const auto& held) { return held.get() == job; });
     if (found == jobs_.end())
         return;
-    job->thread->wait();
     std::unique_ptr<Job> done = std::move(*found);
     jobs_.erase(found);
     if (!done->dropped && !done->result.stopped) {

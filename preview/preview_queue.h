@@ -1,23 +1,19 @@
 #pragma once
 
+#include "encoder/worker_thread.h"
 #include "preview/preview_decode.h"
 
 #include <QObject>
 
-#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-class QAbstractEventDispatcher;
-class QThread;
 
 namespace velmora
 {
@@ -64,10 +60,7 @@ public:
 private:
     struct Job {
         std::string path;
-        std::unique_ptr<QThread> thread;
-        std::atomic<bool> stop{false};
-        std::mutex mutex;
-        QAbstractEventDispatcher* dispatcher = nullptr;
+        WorkerThread worker;
         PreviewResult result;
         bool dropped = false; // removed, or paused: its result is not kept
     };
@@ -75,7 +68,6 @@ private:
 
     void startMore();
     void ended(Job* job);
-    void stopJob(Job& job);
     void keepWithinBudget(const std::string& keep);
 
     Ready ready_;

@@ -44,11 +44,6 @@ void DialogReport::show(const BatchView& view)
     dialog_.Label1->setText(QString::fromLocal8Bit(view.label));
 }
 
-void DialogReport::fileProbed(int row)
-{
-    dialog_.fileindex = row;
-}
-
 void DialogReport::describe(const std::string& description)
 {
     showInEdit1(host_.edit1(), description);

@@ -38,7 +38,6 @@ public:
     int gaugeMaximum() const override;
     bool stopRequested() const override;
     void show(const BatchView& view) override;
-    void fileProbed(int row) override;
     void fileEnded(int, const FileOutcome&) override {}
     void describe(const std::string& description) override;
     void failed(const std::string& path, const std::string& text,
