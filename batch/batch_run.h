@@ -20,7 +20,7 @@ namespace velmora
 
 class BatchFiles;
 class FileJob;
-class JobSettings;
+struct JobSettings;
 
 // The files that the batch of `items` must never write over, known before its first file: its
 // inputs, and the output folders of the files found in sub-folders, so that no output file takes

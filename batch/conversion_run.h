@@ -11,7 +11,7 @@ namespace velmora
 class BatchFiles;
 struct Placement;
 class FileProgress;
-class JobSettings;
+struct JobSettings;
 struct LevelTrace;
 
 // How a conversion's encoder run ended: `result` is what the conversion returns, `stopped` tells

@@ -19,7 +19,7 @@ class QObject;
 namespace velmora
 {
 
-class JobSettings;
+struct JobSettings;
 
 // One file of a running batch: its work, whose probe and conversion run in a worker thread of
 // their own, and what that run reports for the batch's thread to show. Placing stays with the

@@ -13,7 +13,7 @@ namespace velmora
 
 class DescriptionSink;
 class FileProgress;
-class JobSettings;
+struct JobSettings;
 
 // One file's way through the batch, in its three steps: the probe, the conversion into a
 // temporary file, and the placing of that file under the output's name. Each step runs only when

@@ -9,7 +9,7 @@
 namespace velmora
 {
 
-class JobSettings;
+struct JobSettings;
 
 // The output each file of the list will take, decided in list order as the batch decides them:
 // "NEW_" before a name that is the input's or another file's of the batch (a later input, an

@@ -14,7 +14,7 @@
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
 #include "ui/probe_edit1.h"
-#include "ui/singleconvert.h"
+#include "tests/support/singleconvert.h"
 
 #include <QDir>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "tests/support/processes.h"
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
-#include "ui/singleconvert.h"
+#include "tests/support/singleconvert.h"
 
 #include <gtest/gtest.h>
 

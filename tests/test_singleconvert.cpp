@@ -3,7 +3,7 @@
 #include "tests/support/fake_encoder.h"
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
-#include "ui/singleconvert.h"
+#include "tests/support/singleconvert.h"
 
 #include <QLabel>
 #include <QProgressBar>

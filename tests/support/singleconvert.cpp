@@ -1,4 +1,4 @@
-#include "ui/singleconvert.h"
+#include "tests/support/singleconvert.h"
 
 #include "batch/conversion_run.h"
 #include "batch/output_files.h"
