@@ -50,8 +50,7 @@ double noiseFloorDecibels(const LevelTrace& trace)
 
 std::string automaticThresholdText(double floorDecibels)
 {
-    return thresholdAt(std::clamp(floorDecibels + floorMargin, lowestAutomatic, highestAutomatic))
-        .text;
+    return thresholdFor(floorDecibels, Threshold{true, {}, 0}).text;
 }
 
 Threshold thresholdFor(double floorDecibels, const Threshold& chosen)
