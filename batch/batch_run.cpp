@@ -143,14 +143,14 @@ void BatchRun::perform(const ListOrder::Step& step)
         job.work->discard();
         break;
     case Kind::place:
-        if (job.work->place(order_.settings, *files_, step.mayRetry))
+        if (job.work->place(*files_, step.mayRetry))
             listOrder_->placed(job.row);
         else
             listOrder_->notPlaced(job.row, job.work->state() == FileWork::State::converted);
         break;
     case Kind::record: {
         FileOutcome& outcome = account_.files[static_cast<std::size_t>(job.row)];
-        job.work->describe(outcome, order_.settings, *files_);
+        job.work->describe(outcome, *files_);
         show_.takeAsLast(job);
         report_.fileEnded(job.row, outcome);
         break;

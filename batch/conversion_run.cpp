@@ -6,8 +6,6 @@
 #include "batch/conversion_watch.h"
 #include "batch/end_trim.h"
 #include "batch/file_progress.h"
-#include "batch/output_files.h"
-#include "batch/output_names.h"
 #include "batch/trace_pass.h"
 #include "encoder/clientpath.h"
 #include "encoder/encoder_version.h"
@@ -310,34 +308,6 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
         return convertPlanned(reason, ffinfo, settings, report, temporaryPath, detail,
                               std::move(levels));
     return convertAsTyped(reason, ffinfo, settings, report, temporaryPath, detail);
-}
-
-bool placeConverted(std::string& reason, const std::string& temporaryPath, const Tffinfo& ffinfo,
-                    const JobSettings& settings, BatchFiles* files, std::string* detail,
-                    Placement* placed)
-{
-    const std::string output = outputPath(ffinfo, settings, files);
-    // The sub-folders of a file found below an added folder are made for a finished output only.
-    std::string failedFolder;
-    const std::string folder = outputFolderOf(settings.outputFolder, ffinfo.outputSubfolder);
-    if (const int error = makeFoldersBelow(settings.outputFolder, folder, failedFolder)) {
-        reason = "Conversion failed";
-        if (detail != nullptr)
-            *detail = failedFolder + ": " + ::strerrordesc_np(error);
-        return false;
-    }
-    const Placement placement = placeOutput(temporaryPath, output, files ? *files : BatchFiles{});
-    if (placement.path.empty()) {
-        reason = "Conversion failed";
-        if (detail != nullptr)
-            *detail = placementFailure(placement, output);
-        return false;
-    }
-    if (files != nullptr)
-        files->addOutput(placement.path);
-    if (placed != nullptr)
-        *placed = placement;
-    return true;
 }
 
 } // namespace velmora

@@ -8,8 +8,6 @@
 namespace velmora
 {
 
-class BatchFiles;
-struct Placement;
 class FileProgress;
 struct JobSettings;
 struct LevelTrace;
@@ -34,15 +32,6 @@ ConversionRun convertInto(std::string& reason, const Tffinfo& ffinfo, const JobS
                           FileProgress& report, const std::string& temporaryPath,
                           std::string* detail = nullptr,
                           std::shared_ptr<const LevelTrace> levels = nullptr);
-
-// Gives a converted temporary file its output's name, decided now: "NEW_" for as long as it names
-// one of the batch's `files`, which then receive it. An earlier file of that name that is not the
-// batch's goes to the trash. On failure the reason is "Conversion failed" and `detail` the system's
-// reason; the temporary file stays for its owner to remove.
-// `placed`, when given, receives where the output went and where a file it replaced went.
-bool placeConverted(std::string& reason, const std::string& temporaryPath, const Tffinfo& ffinfo,
-                    const JobSettings& settings, BatchFiles* files, std::string* detail = nullptr,
-                    Placement* placed = nullptr);
 
 // The encoder's line names the temporary file; the person knows the output by its real name.
 std::string withOutputName(std::string line, const std::string& temporaryPath,

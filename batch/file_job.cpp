@@ -57,7 +57,8 @@ bool FileJob::start(QObject* context, const JobSettings& settings, bool here,
     notify_ = std::move(notify);
     error = nullptr;
     ffinfo = Tffinfo{};
-    work = std::make_unique<FileWork>(item.path, ffinfo, item.subfolder, item.levels);
+    work = std::make_unique<FileWork>(
+        item.path, ffinfo, outputPlaceOf(item.path, item.subfolder, settings), item.levels);
     const auto probeAndConvert = [this, &settings] {
         try {
             Progress progress(*this);

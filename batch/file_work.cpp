@@ -3,8 +3,6 @@
 #include "batch/conversion_run.h"
 #include "batch/file_progress.h"
 #include "batch/getfileinfo.h"
-#include "batch/output_files.h"
-#include "batch/output_names.h"
 #include "rules/conversion_command.h"
 #include "rules/progress_line.h"
 
@@ -31,7 +29,6 @@ void FileWork::probe(DescriptionSink& description, FileProgress& report)
         return;
     }
     ffinfo_.filename = path_;
-    ffinfo_.outputSubfolder = subfolder_;
     state_ = State::probed;
 }
 
@@ -43,13 +40,12 @@ void FileWork::convert(const JobSettings& settings, FileProgress& report)
     detail_.clear();
     // The temporary file is made in the output's folder, so that folder is made first.
     std::string failedFolder;
-    const std::string folder = outputFolderOf(settings.outputFolder, ffinfo_.outputSubfolder);
-    if (const int error = makeFoldersBelow(settings.outputFolder, folder, failedFolder)) {
+    if (const int error = makeOutputFolder(place_, failedFolder)) {
         detail_ = failedFolder + ": " + ::strerrordesc_np(error);
         fail(false, "Pre-process error! Conversion failed");
         return;
     }
-    output_.emplace(temporaryPathFor(ffinfo_, settings));
+    output_.emplace(temporaryPathFor(place_));
     const ConversionRun run = convertInto(reason, ffinfo_, settings, report, output_->path(),
                                           &detail_, levelsIfUnchanged(levels_, path_));
     if (run.stopped || !run.result) {
@@ -60,14 +56,14 @@ void FileWork::convert(const JobSettings& settings, FileProgress& report)
     state_ = State::converted;
 }
 
-bool FileWork::place(const JobSettings& settings, BatchFiles& files, bool mayRetry)
+bool FileWork::place(BatchFiles& files, bool mayRetry)
 {
     if (state_ != State::converted)
         return state_ == State::placed;
     std::string reason;
     detail_.clear();
     Placement placement;
-    if (!placeConverted(reason, output_->path(), ffinfo_, settings, &files, &detail_, &placement)) {
+    if (!placeConverted(reason, output_->path(), place_, &files, &detail_, &placement)) {
         message_ = "Pre-process error! " + reason;
         if (!mayRetry)
             fail(false, message_);
@@ -81,8 +77,7 @@ bool FileWork::place(const JobSettings& settings, BatchFiles& files, bool mayRet
     return true;
 }
 
-void FileWork::describe(FileOutcome& outcome, const JobSettings& settings,
-                        const BatchFiles& files) const
+void FileWork::describe(FileOutcome& outcome, const BatchFiles& files) const
 {
     const double before = ffinfo_.duration.seconds;
     outcome.secondsBefore = before > 0 ? before : -1;
@@ -96,7 +91,7 @@ void FileWork::describe(FileOutcome& outcome, const JobSettings& settings,
     case State::failed:
         outcome.state = FileOutcome::State::failed;
         outcome.message = message_;
-        outcome.detail = detail(settings, files);
+        outcome.detail = detail(files);
         break;
     default:
         outcome.state = FileOutcome::State::cancelled;
@@ -104,11 +99,11 @@ void FileWork::describe(FileOutcome& outcome, const JobSettings& settings,
     }
 }
 
-std::string FileWork::detail(const JobSettings& settings, const BatchFiles& files) const
+std::string FileWork::detail(const BatchFiles& files) const
 {
     if (!output_)
         return detail_;
-    return withOutputName(detail_, output_->path(), outputPath(ffinfo_, settings, &files));
+    return withOutputName(detail_, output_->path(), outputPath(place_, &files));
 }
 
 void FileWork::discard()

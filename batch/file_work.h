@@ -3,6 +3,7 @@
 #include "analysis/known_levels.h"
 #include "batch/batch_account.h"
 #include "batch/output_files.h"
+#include "batch/output_names.h"
 #include "rules/ffinfo.h"
 
 #include <optional>
@@ -24,12 +25,11 @@ class FileWork
 public:
     enum class State { started, probed, converted, placed, failed, stopped };
 
-    // The probe's findings go to `ffinfo`, which the work does not own. `subfolder` is the output's
-    // folder below the output folder, for a file found in a sub-folder of an added folder.
+    // The probe's findings go to `ffinfo`, which the work does not own; the output goes to `place`.
     // `levels`: the file's levels if they were read before, for a conversion that needs them.
-    FileWork(std::string path, Tffinfo& ffinfo, std::string subfolder = {},
+    FileWork(std::string path, Tffinfo& ffinfo, OutputPlace place,
              std::optional<KnownLevels> levels = {})
-        : path_(std::move(path)), subfolder_(std::move(subfolder)), levels_(std::move(levels)),
+        : path_(std::move(path)), place_(std::move(place)), levels_(std::move(levels)),
           ffinfo_(ffinfo)
     {
     }
@@ -42,7 +42,7 @@ public:
     // Gives the converted file its output's name among the batch's files, which receive it. When
     // it cannot and `mayRetry` is set, the converted file stays for another try (the failure's
     // text is there already) and false is returned; otherwise the work fails.
-    bool place(const JobSettings& settings, BatchFiles& files, bool mayRetry = false);
+    bool place(BatchFiles& files, bool mayRetry = false);
 
     State state() const { return state_; }
     const std::string& path() const { return path_; }
@@ -51,7 +51,7 @@ public:
     const std::string& message() const { return message_; }
     // The encoder's or the system's own reason for the failure, if it gave one, naming the output
     // as the batch's files have it decided now.
-    std::string detail(const JobSettings& settings, const BatchFiles& files) const;
+    std::string detail(const BatchFiles& files) const;
 
     // Where the output went, and where a file it replaced went in the trash, once placed.
     const std::string& placedPath() const { return placedPath_; }
@@ -59,7 +59,7 @@ public:
     // The output's length, the encoder's last clock, once converted; -1 unknown.
     double outputSeconds() const { return outputSeconds_; }
     // The outcome's facts of this work: its state, failure, output and lengths.
-    void describe(FileOutcome& outcome, const JobSettings& settings, const BatchFiles& files) const;
+    void describe(FileOutcome& outcome, const BatchFiles& files) const;
 
     // Ends the work as stopped and removes its temporary file.
     void discard();
@@ -68,7 +68,7 @@ private:
     void fail(bool stopped, const std::string& message);
 
     std::string path_;
-    std::string subfolder_;
+    OutputPlace place_;
     std::optional<KnownLevels> levels_;
     Tffinfo& ffinfo_;
     State state_ = State::started;

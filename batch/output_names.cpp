@@ -9,14 +9,25 @@
 namespace velmora
 {
 
-std::string outputName(const Tffinfo& ffinfo, const JobSettings& settings)
+namespace
 {
-    const std::string_view name = fileNameOf(ffinfo.filename);
-    if (settings.outputFormat.empty())
+
+std::string outputName(const std::string& input, const std::string& format)
+{
+    const std::string_view name = fileNameOf(input);
+    if (format.empty())
         return std::string(name);
-    const std::string& format = settings.outputFormat;
     const std::string extension = asciiLower(format.size() > 2 ? format.substr(2) : "");
     return std::string(name.substr(0, name.rfind('.'))) + "." + extension;
+}
+
+} // namespace
+
+OutputPlace outputPlaceOf(const std::string& input, const std::string& subfolder,
+                          const JobSettings& settings)
+{
+    return {input, settings.outputFolder, outputFolderOf(settings.outputFolder, subfolder),
+            outputName(input, settings.outputFormat)};
 }
 
 bool namesSameFile(const std::string& a, const std::string& b)
@@ -41,26 +52,47 @@ std::string outputFolderOf(const std::string& outputfolder, const std::string& s
     return folder;
 }
 
-std::string temporaryPathFor(const Tffinfo& ffinfo, const JobSettings& settings)
+int makeOutputFolder(const OutputPlace& place, std::string& failed)
+{
+    return makeFoldersBelow(place.base, place.folder, failed);
+}
+
+std::string temporaryPathFor(const OutputPlace& place)
 {
     // The temporary name depends only on the output's folder and format, not on the "NEW_" name
     // that placing decides. It lies in the output's own folder, which may be on another file
     // system than the output folder: a rename cannot cross file systems.
-    return temporaryOutputPath(outputFolderOf(settings.outputFolder, ffinfo.outputSubfolder) + "/" +
-                               outputName(ffinfo, settings));
+    return temporaryOutputPath(place.folder + "/" + place.name);
 }
 
-std::string outputPath(const Tffinfo& ffinfo, const JobSettings& settings, const BatchFiles* files)
+std::string outputPath(const OutputPlace& place, const BatchFiles* files)
 {
-    std::string path = outputFolderOf(settings.outputFolder, ffinfo.outputSubfolder) + "/" +
-                       outputName(ffinfo, settings);
-    if (asciiLower(path) == asciiLower(ffinfo.filename) || namesSameFile(path, ffinfo.filename))
+    std::string path = place.folder + "/" + place.name;
+    if (asciiLower(path) == asciiLower(place.input) || namesSameFile(path, place.input))
         path = withNewPrefix(path);
     // The output must never be the input, whatever links lead there, nor another file of the
     // batch: a later input before its turn, or an earlier file's output.
-    while (namesSameFile(path, ffinfo.filename) || (files != nullptr && files->holds(path)))
+    while (namesSameFile(path, place.input) || (files != nullptr && files->holds(path)))
         path = withNewPrefix(path);
     return path;
+}
+
+bool placeConverted(std::string& reason, const std::string& temporaryPath, const OutputPlace& place,
+                    BatchFiles* files, std::string* detail, Placement* placed)
+{
+    const std::string output = outputPath(place, files);
+    const Placement placement = placeOutput(temporaryPath, output, files ? *files : BatchFiles{});
+    if (placement.path.empty()) {
+        reason = "Conversion failed";
+        if (detail != nullptr)
+            *detail = placementFailure(placement, output);
+        return false;
+    }
+    if (files != nullptr)
+        files->addOutput(placement.path);
+    if (placed != nullptr)
+        *placed = placement;
+    return true;
 }
 
 } // namespace velmora

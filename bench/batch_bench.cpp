@@ -166,8 +166,9 @@ int main(int argc, char* argv[])
         info.filename = p;
         commands.emplace_back(
             velmora::probeCommand(velmora::clientpath(), p).args,
-            velmora::conversionCommand(info, settingsOf(settings), velmora::clientpath(),
-                                       velmora::outputPath(info, settingsOf(settings)))
+            velmora::conversionCommand(
+                info, settingsOf(settings), velmora::clientpath(),
+                velmora::outputPath(velmora::outputPlaceOf(p, {}, settingsOf(settings))))
                 .args);
     }
     const Figures direct = measure([&] {

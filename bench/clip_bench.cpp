@@ -233,7 +233,8 @@ int main(int argc, char* argv[])
             for (const auto& info : infos)
                 commands.push_back(
                     velmora::conversionCommand(info, settingsOf(settings), velmora::clientpath(),
-                                               velmora::outputPath(info, settingsOf(settings)))
+                                               velmora::outputPath(velmora::outputPlaceOf(
+                                                   info.filename, {}, settingsOf(settings))))
                         .args);
             directs.push_back(runPool(commands, jobs));
         }

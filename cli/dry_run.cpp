@@ -33,10 +33,7 @@ std::vector<std::string> plannedOutputs(const std::vector<BatchItem>& items,
     BatchFiles files = batchFilesOf(items, settings);
     std::vector<std::string> outputs;
     for (const BatchItem& item : items) {
-        Tffinfo info;
-        info.filename = item.path;
-        info.outputSubfolder = item.subfolder;
-        outputs.push_back(outputPath(info, settings, &files));
+        outputs.push_back(outputPath(outputPlaceOf(item.path, item.subfolder, settings), &files));
         files.addOutput(outputs.back());
     }
     return outputs;

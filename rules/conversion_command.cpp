@@ -1,6 +1,5 @@
 #include "rules/conversion_command.h"
 
-#include "rules/silence_threshold.h"
 #include "rules/text.h"
 
 #include <algorithm>
@@ -15,6 +14,16 @@ namespace velmora
 
 namespace
 {
+
+// The threshold as the trim filters write it: "0.01" for -40 dB, so that the default commands
+// stay as they were, and otherwise the text with the "dB" suffix that the encoder's option parser
+// turns into the same level (10^(dB/20)).
+std::string thresholdFilterValue(const Threshold& threshold)
+{
+    if (threshold.decibels == -40)
+        return "0.01";
+    return threshold.text + "dB";
+}
 
 std::string trimPart(const std::string& prefix, const JobSettings& s)
 {

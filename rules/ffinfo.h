@@ -17,8 +17,8 @@ struct Duration {
 };
 
 // What is known about the file being processed. Empty text (or 0) means not found. The batch
-// empties every field before each file; the probe fills all but filename and outputSubfolder, the
-// batch sets those, and the conversion reads them.
+// empties every field before each file; the probe fills all but filename, which the batch sets,
+// and the conversion reads them.
 struct Tffinfo {
     std::string filename; // the input's full path
     Duration duration;    // normally hours:minutes:seconds with hundredths
@@ -33,9 +33,6 @@ struct Tffinfo {
     int channels = 0;
     // The first picture marked as the cover (attached picture), such as "0:1".
     std::string coverstream{};
-    // The output's folder below the output folder ("B/C"), for a file found in a sub-folder of a
-    // folder added with its sub-folders; empty for the output folder itself.
-    std::string outputSubfolder{};
 };
 
 } // namespace velmora

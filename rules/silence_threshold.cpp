@@ -32,13 +32,6 @@ Threshold thresholdAt(double decibels)
     return Threshold{false, text, thresholdDecibels(text).value_or(decibels)};
 }
 
-std::string thresholdFilterValue(const Threshold& threshold)
-{
-    if (threshold.decibels == -40)
-        return "0.01";
-    return threshold.text + "dB";
-}
-
 double thresholdLevel(const Threshold& threshold)
 {
     if (threshold.decibels == -40)

@@ -30,11 +30,6 @@ std::optional<double> thresholdDecibels(std::string_view text);
 // A threshold of this level in dB, written as the automatic choice writes it ("-47.5").
 Threshold thresholdAt(double decibels);
 
-// The threshold as the trim filters write it: "0.01" for -40 dB, so that the default commands
-// stay as they were, and otherwise the text with the "dB" suffix that the encoder's option parser
-// turns into the same level (10^(dB/20)).
-std::string thresholdFilterValue(const Threshold& threshold);
-
 // The linear level that the encoder compares with, computed as its parser computes "dB" values.
 double thresholdLevel(const Threshold& threshold);
 

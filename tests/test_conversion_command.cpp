@@ -27,7 +27,7 @@ TEST(ConversionCommand, WorkedExampleTrimFamily)
     s.minimumSound = "0.01";
     s.keptSilence = "0.00";
     s.outputFolder = "E:/Out";
-    const std::string out = outputPath(info, settingsOf(s));
+    const std::string out = outputPath(outputPlaceOf(info.filename, {}, settingsOf(s)));
     EXPECT_EQ(out, "E:/Out/talk.mp3");
 
     const std::string filter =
@@ -52,7 +52,7 @@ TEST(ConversionCommand, WorkedExamplePaddingFamily)
     s.convertFormat = true;
     s.format = "*.WAV";
     s.outputFolder = "D:/Audio";
-    const std::string out = outputPath(info, settingsOf(s));
+    const std::string out = outputPath(outputPlaceOf(info.filename, {}, settingsOf(s)));
     EXPECT_EQ(out, "D:/Audio/talk.wav");
 
     const Command c = conversionCommand(info, settingsOf(s), client, out);
@@ -218,7 +218,7 @@ TEST(ConversionCommand, HostileNamesStayOneArgumentEach)
     FieldTexts s;
     s.outputFolder = "/out dir";
     const Tffinfo info{name, "1", "", ""};
-    const std::string out = outputPath(info, settingsOf(s));
+    const std::string out = outputPath(outputPlaceOf(info.filename, {}, settingsOf(s)));
     EXPECT_EQ(out, "/out dir/-a b\"c$d`e;f&g ü.wav");
     const Command c = conversionCommand(info, settingsOf(s), client, out);
     EXPECT_EQ(c.args.at(2), name);
@@ -271,7 +271,7 @@ TEST(OutputPath, NameAndSameFileRuleByText)
         s.convertFormat = c.converting;
         s.format = c.format;
         s.outputFolder = c.folder;
-        EXPECT_EQ(outputPath(Tffinfo{c.input, "1", "", ""}, settingsOf(s)), c.path) << c.input;
+        EXPECT_EQ(outputPath(outputPlaceOf(c.input, {}, settingsOf(s))), c.path) << c.input;
     }
 }
 
@@ -301,7 +301,7 @@ TEST(OutputPath, SameExistingFileByIdentityGetsNew)
     for (const Case& c : cases) {
         FieldTexts s;
         s.outputFolder = c.folder;
-        const std::string out = outputPath(Tffinfo{input, "1", "", ""}, settingsOf(s));
+        const std::string out = outputPath(outputPlaceOf(input, {}, settingsOf(s)));
         EXPECT_EQ(out, c.path);
         EXPECT_FALSE(namesSameFile(out, input)) << out;
     }

@@ -11,10 +11,10 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
+#include "tests/support/singleconvert.h"
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
 #include "ui/probe_edit1.h"
-#include "tests/support/singleconvert.h"
 
 #include <QDir>
 #include <QLabel>
@@ -582,8 +582,9 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         info.filename = input;
 
         host.settings.outputFolder = oldDir.toStdString();
-        const Command old = conversionCommand(info, settingsOf(host.settings), VELMORA_FFMPEG,
-                                              outputPath(info, settingsOf(host.settings)));
+        const Command old =
+            conversionCommand(info, settingsOf(host.settings), VELMORA_FFMPEG,
+                              outputPath(outputPlaceOf(input, {}, settingsOf(host.settings))));
         ASSERT_NE(old.text.find("areverse"), std::string::npos);
         QStringList oldArgs;
         for (std::size_t i = 1; i < old.args.size(); ++i)

@@ -215,11 +215,10 @@ TEST(OutputFolder, OutputPathsKeepTheSubFolderAndItsNewRule)
         s.outputFolder = c.folder;
         s.convertFormat = c.converting;
         s.format = "*.MP3";
-        Tffinfo info{input, "1", "", ""};
-        info.outputSubfolder = "B";
-        EXPECT_EQ(outputPath(info, settingsOf(s)), c.path) << c.name;
+        const OutputPlace place = outputPlaceOf(input, "B", settingsOf(s));
+        EXPECT_EQ(outputPath(place), c.path) << c.name;
         // The encoder writes beside the output, on its file system, so that placing is a rename.
-        const std::string temporary = temporaryPathFor(info, settingsOf(s));
+        const std::string temporary = temporaryPathFor(place);
         const std::string folder = c.path.substr(0, c.path.rfind('/') + 1);
         EXPECT_EQ(temporary.substr(0, folder.size()), folder) << c.name;
         EXPECT_EQ(temporary.find('/', folder.size()), std::string::npos) << c.name;
@@ -229,9 +228,8 @@ TEST(OutputFolder, OutputPathsKeepTheSubFolderAndItsNewRule)
     BatchFiles files({taken});
     FieldTexts s;
     s.outputFolder = t.root + "out";
-    Tffinfo info{input, "1", "", ""};
-    info.outputSubfolder = "B";
-    EXPECT_EQ(outputPath(info, settingsOf(s), &files), t.root + "out/B/NEW_c.wav");
+    EXPECT_EQ(outputPath(outputPlaceOf(input, "B", settingsOf(s)), &files),
+              t.root + "out/B/NEW_c.wav");
 }
 
 TEST(OutputFolder, PlacingMakesTheMissingFoldersOnly)

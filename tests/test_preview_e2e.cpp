@@ -8,10 +8,10 @@
 #include "rules/conversion_command.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/media_corpus.h"
+#include "tests/support/singleconvert.h"
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
 #include "ui/probe_edit1.h"
-#include "tests/support/singleconvert.h"
 
 #include <QTemporaryDir>
 
@@ -106,7 +106,7 @@ protected:
         info.filename = path;
         if (!singleconvert(reason, info, host, progress))
             return -1;
-        const std::string output = outputPath(info, settingsOf(host.settings), nullptr);
+        const std::string output = outputPath(outputPlaceOf(path, {}, settingsOf(host.settings)));
         const double seconds = test::decodedSeconds(output);
         fs::remove(output);
         return seconds;

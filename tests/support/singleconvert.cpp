@@ -18,18 +18,18 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
     // The encoder writes beside the output under a name of its own; only a finished output takes
     // the output's name, so a failure, a Cancel or the program's end never leaves a half-written
     // file under it, nor harms a file that had the name before.
-    const TemporaryOutput temporary(temporaryPathFor(ffinfo, settings));
+    const OutputPlace place = outputPlaceOf(ffinfo.filename, {}, settings);
+    const TemporaryOutput temporary(temporaryPathFor(place));
     const ConversionRun run =
         convertInto(reason, ffinfo, settings, report, temporary.path(), detail);
     if (run.stopped)
         return run.result; // the unfinished output goes with the temporary name
     if (!run.result) {
         if (detail != nullptr)
-            *detail =
-                withOutputName(*detail, temporary.path(), outputPath(ffinfo, settings, files));
+            *detail = withOutputName(*detail, temporary.path(), outputPath(place, files));
         return false;
     }
-    return placeConverted(reason, temporary.path(), ffinfo, settings, files, detail);
+    return placeConverted(reason, temporary.path(), place, files, detail);
 }
 
 } // namespace velmora
