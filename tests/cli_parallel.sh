@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The README's "Spreading a library over several machines", run as written: GNU parallel hands a
-# generated library to two machines, this one (":") and a stand-in reached through an ssh that
-# runs the command here in a home of its own, and what they make is held against one velmora-cli
-# run. Only the paths, the machines and the batch size (4 instead of 50, for a library of nine
-# files) differ from the README.
+# docs/several-machines.md ("Spreading a library over several machines"), run as written: GNU
+# parallel hands a generated library to two machines, this one (":") and a stand-in reached
+# through an ssh that runs the command here in a home of its own, and what they make is held
+# against one velmora-cli run. Only the paths, the machines and the batch size (4 instead of 50,
+# for a library of nine files) differ from docs/several-machines.md.
 # usage: cli_parallel.sh <velmora-cli> <ffmpeg>
 set -euo pipefail
 cli=$(readlink -f "$1") ffmpeg=$2
@@ -67,7 +67,7 @@ done
 echo "not audio" >"$lib/Side B/broken.wav"
 echo "not a picture either" >"$lib/Side A/cover.jpg"
 
-# The README's commands. `out`, `reports` and `hosts` are set before each run.
+# The commands of docs/several-machines.md. `out`, `reports` and `hosts` are set before each run.
 
 # One machine, the whole tree.
 one_tree_run() {
