@@ -1,8 +1,6 @@
 #include "app/command_line.h"
 #include "app/startup.h"
-#include "encoder/clientpath.h"
-#include "encoder/janitor.h"
-#include "encoder/probe_helper.h"
+#include "encoder/program_start.h"
 #include "ui/dialogs.h"
 #include "ui/velmora_application.h"
 
@@ -23,15 +21,7 @@ int main(int argc, char* argv[])
         std::fputs(line.answer.c_str(), stdout);
         return 0;
     }
-    // Forked while the program has one thread: whatever the program leaves running or on disk
-    // goes with the program, however it ends.
-    velmora::janitor::start();
-#ifdef VELMORA_INSTALLED_WINDOWS_DIR
-    // The installed program's encoder link lies beside its own installation.
-    velmora::setBuiltInWindowsDirectory(VELMORA_INSTALLED_WINDOWS_DIR);
-    // Its probe helper too, and the ffmpeg that its link leads to.
-    velmora::setBuiltInProbeHelper(VELMORA_INSTALLED_PROBE_HELPER, VELMORA_INSTALL_ENCODER);
-#endif
+    velmora::startProgram();
     velmora::VelmoraApplication app(argc, argv);
     velmora::QtDialogs dialogs;
     app.setDialogs(&dialogs);

@@ -33,8 +33,8 @@ BatchFiles batchFilesOf(const std::vector<BatchItem>& items, const JobSettings& 
     return files;
 }
 
-BatchRun::BatchRun(BatchOrder order, BatchReport& report, Tffinfo& last)
-    : order_(std::move(order)), report_(report), show_(report, last)
+BatchRun::BatchRun(BatchOrder order, BatchReport& report)
+    : order_(std::move(order)), report_(report), show_(report)
 {
 }
 

@@ -36,8 +36,7 @@ BatchFiles batchFilesOf(const std::vector<BatchItem>& items, const JobSettings& 
 class BatchRun : public QObject
 {
 public:
-    // `last` receives the facts of the last file worked on.
-    BatchRun(BatchOrder order, BatchReport& report, Tffinfo& last);
+    BatchRun(BatchOrder order, BatchReport& report);
     ~BatchRun() override;
 
     // Runs the batch to its end inside a local event loop. An error raised by a file's work is
@@ -47,6 +46,8 @@ public:
     void stop();
 
     const BatchAccount& account() const { return account_; }
+    // The facts of the last file worked on, as its probe found them.
+    const Tffinfo& lastFile() const { return show_.last(); }
 
 private:
     void advance();

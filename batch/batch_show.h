@@ -25,8 +25,7 @@ class ListOrder;
 class BatchShow
 {
 public:
-    // `last` receives the facts of the last file worked on.
-    BatchShow(BatchReport& report, Tffinfo& last) : report_(report), last_(last) {}
+    explicit BatchShow(BatchReport& report) : report_(report) {}
 
     // The view from the files as they stand, shown at a reader's rate.
     void refresh(const ListOrder& order, const std::vector<std::unique_ptr<FileJob>>& jobs);
@@ -34,12 +33,14 @@ public:
     void takeAsLast(const FileJob& job);
     // The view from the files as they stand, shown now, with the description: the last state.
     void showLast(const ListOrder& order, const std::vector<std::unique_ptr<FileJob>>& jobs);
+    // The facts of the last file worked on.
+    const Tffinfo& last() const { return last_; }
 
 private:
     void update(const ListOrder& order, const std::vector<std::unique_ptr<FileJob>>& jobs);
 
     BatchReport& report_;
-    Tffinfo& last_;
+    Tffinfo last_;
     BatchView view_;
     std::optional<std::string> description_; // of the last file worked on, not yet handed on
     PacedShow paced_{[this] { report_.show(view_); }};

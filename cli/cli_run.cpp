@@ -155,8 +155,7 @@ int runCli(const CliOptions& options, std::FILE* out, std::FILE* err)
     // Progress and messages go to standard error, so that standard output carries only what a
     // script reads (the dry run's lines).
     TerminalReport report(err, err, terminal, static_cast<int>(order.items.size()));
-    Tffinfo last;
-    BatchRun batch(std::move(order), report, last);
+    BatchRun batch(std::move(order), report);
     runningBatch = &batch;
     BatchEnd end = BatchEnd::stopped;
     try {

@@ -1,9 +1,7 @@
 // velmora-cli: the batch of the window, from a terminal.
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
-#include "encoder/clientpath.h"
-#include "encoder/janitor.h"
-#include "encoder/probe_helper.h"
+#include "encoder/program_start.h"
 
 #include <QCoreApplication>
 
@@ -57,14 +55,7 @@ int main(int argc, char* argv[])
         std::fputs(options.answer.c_str(), stdout);
         return withOutputWritten(0);
     }
-    // Forked while the program has one thread: whatever the program leaves running or on disk
-    // goes with the program, however it ends.
-    velmora::janitor::start();
-#ifdef VELMORA_INSTALLED_WINDOWS_DIR
-    // The installed program's encoder link lies beside its own installation.
-    velmora::setBuiltInWindowsDirectory(VELMORA_INSTALLED_WINDOWS_DIR);
-    velmora::setBuiltInProbeHelper(VELMORA_INSTALLED_PROBE_HELPER, VELMORA_INSTALL_ENCODER);
-#endif
+    velmora::startProgram();
     // Every argument is the program's: Qt is given none to read.
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);

@@ -75,20 +75,6 @@ std::string resolved(const std::string& path)
     ::_exit(127);
 }
 
-bool sendAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        // A helper that does not take a path at once is not reading its requests.
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 std::string probeHelperPath()
@@ -201,7 +187,8 @@ HelperAnswer ProbeHelper::describe(const std::string& path, const std::function<
         answer.status = HelperAnswer::Status::unsent;
         return answer;
     }
-    if (!sendAll(channel_, std::string_view(path.c_str(), path.size() + 1))) {
+    // A helper that does not take a path at once is not reading its requests.
+    if (!probe_protocol::sendWhole(channel_, std::string_view(path.c_str(), path.size() + 1))) {
         end();
         return answer;
     }

@@ -11,10 +11,13 @@
 
 #include "encoder/encoder_banner.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <sys/socket.h>
 
 namespace velmora::probe_protocol
 {
@@ -26,6 +29,21 @@ inline constexpr std::string_view failedKind = "failed";
 // The longest record the program takes, as much as the probe keeps of a description: a helper
 // that announces more is ended, and the file is described by the encoder instead.
 inline constexpr std::size_t recordLimit = 8u << 20;
+
+// Writes the whole of `data` to the other side's socket, through interruptions. False once it takes
+// no more: with MSG_NOSIGNAL a reader that has gone makes a failed write, not a signal.
+inline bool sendWhole(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 inline std::string header(std::string_view kind, std::size_t length)
 {

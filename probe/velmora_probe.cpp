@@ -260,22 +260,11 @@ std::string version(unsigned value)
     return text;
 }
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 bool writeRecord(int fd, std::string_view kind, std::string_view text)
 {
-    return writeAll(fd, velmora::probe_protocol::header(kind, text.size())) && writeAll(fd, text);
+    return velmora::probe_protocol::sendWhole(fd,
+                                              velmora::probe_protocol::header(kind, text.size())) &&
+           velmora::probe_protocol::sendWhole(fd, text);
 }
 
 // The requests: paths, each ended by a zero byte.

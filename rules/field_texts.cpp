@@ -80,20 +80,26 @@ SettingsReading readSettings(const FieldTexts& texts)
         settings.threshold = *threshold;
         return {settings, {}};
     }
+    // The padding mode's own fields: "both" has a pair of its own.
     const bool both = texts.mode == Mode::padBoth;
-    if (texts.mode != Mode::padEnd) {
-        const std::string& text = both ? texts.padBothBegin : texts.padBegin;
-        const auto begin = secondsFrom(text, longestPadding);
-        if (!begin)
-            return refuse("Silence added at the beginning", text);
-        settings.padBegin = *begin;
-    }
-    if (texts.mode != Mode::padBegin) {
-        const std::string& text = both ? texts.padBothEnd : texts.padEnd;
-        const auto end = secondsFrom(text, longestPadding);
-        if (!end)
-            return refuse("Silence added at the end", text);
-        settings.padEnd = *end;
+    const struct {
+        bool used;
+        const std::string& text;
+        std::string_view field;
+        Seconds& value;
+    } paddings[] = {
+        {texts.mode != Mode::padEnd, both ? texts.padBothBegin : texts.padBegin,
+         "Silence added at the beginning", settings.padBegin},
+        {texts.mode != Mode::padBegin, both ? texts.padBothEnd : texts.padEnd,
+         "Silence added at the end", settings.padEnd},
+    };
+    for (const auto& padding : paddings) {
+        if (!padding.used)
+            continue;
+        const auto value = secondsFrom(padding.text, longestPadding);
+        if (!value)
+            return refuse(padding.field, padding.text);
+        padding.value = *value;
     }
     return {settings, {}};
 }

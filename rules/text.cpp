@@ -14,6 +14,16 @@ bool isBlankOrControl(char c)
     return static_cast<unsigned char>(c) <= ' ';
 }
 
+// The text with the letters from `first` to `last` moved to the other case; nothing else changes.
+std::string otherCase(std::string_view text, char first, char last, char to)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= first && c <= last)
+            c = static_cast<char>(c - first + to);
+    return out;
+}
+
 } // namespace
 
 std::string_view trimControls(std::string_view text)
@@ -32,20 +42,12 @@ std::string trimmed(std::string_view text)
 
 std::string asciiLower(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return otherCase(text, 'A', 'Z', 'a');
 }
 
 std::string asciiUpper(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
+    return otherCase(text, 'a', 'z', 'A');
 }
 
 std::optional<long double> readDecimal(std::string_view text)

@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
 #include <functional>
@@ -46,17 +45,10 @@ QIcon addIcon()
 QIcon addFolderIcon()
 {
     return painted([](QPainter& p) {
-        QPainterPath folder;
-        folder.moveTo(1, 5);
-        folder.lineTo(8, 5);
-        folder.lineTo(10, 7);
-        folder.lineTo(19, 7);
-        folder.lineTo(19, 20);
-        folder.lineTo(1, 20);
-        folder.closeSubpath();
+        const QPolygonF folder{{1, 5}, {8, 5}, {10, 7}, {19, 7}, {19, 20}, {1, 20}};
         p.setPen(QPen(QColor(0x9a, 0x6b, 0x12), 1));
         p.setBrush(QColor(0xf2, 0xc1, 0x4e));
-        p.drawPath(folder);
+        p.drawPolygon(folder);
         p.setPen(QPen(Qt::white, 1.5));
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(11, 11, 12, 12));
@@ -87,14 +79,9 @@ QIcon clearIcon()
 QIcon processIcon()
 {
     return painted([](QPainter& p) {
-        QPainterPath triangle;
-        triangle.moveTo(6, 3);
-        triangle.lineTo(21, 12);
-        triangle.lineTo(6, 21);
-        triangle.closeSubpath();
         p.setPen(Qt::NoPen);
         p.setBrush(green);
-        p.drawPath(triangle);
+        p.drawPolygon(QPolygonF{{6, 3}, {21, 12}, {6, 21}});
     });
 }
 

@@ -181,18 +181,14 @@ void Tmain::enableEndTimer()
 
 Mode Tmain::mode() const
 {
-    if (radio_begin->isChecked())
-        return Mode::trimBegin;
-    if (radio_end->isChecked())
-        return Mode::trimEnd;
-    if (radio_beginend->isChecked())
-        return Mode::trimBoth;
-    if (radio_begin2->isChecked())
-        return Mode::padBegin;
-    if (radio_end2->isChecked())
-        return Mode::padEnd;
-    if (radio_all2->isChecked())
-        return Mode::padBoth;
+    const std::pair<const QRadioButton*, Mode> radios[] = {
+        {radio_begin, Mode::trimBegin},   {radio_end, Mode::trimEnd},
+        {radio_beginend, Mode::trimBoth}, {radio_begin2, Mode::padBegin},
+        {radio_end2, Mode::padEnd},       {radio_all2, Mode::padBoth}};
+    for (const auto& [radio, mode] : radios) {
+        if (radio->isChecked())
+            return mode;
+    }
     return Mode::trimAll;
 }
 

@@ -52,10 +52,17 @@ private:
 };
 
 // A label that names the field it stands by, for a screen reader.
+// A control of the window with its caption and the name that tests and screen readers know it by.
+template <typename Control> Control* named(QWidget* parent, const char* name, const QString& text)
+{
+    auto* control = new Control(text, parent);
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, QWidget* buddy)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
+    auto* l = named<QLabel>(parent, name, text);
     l->move(x, y);
     l->adjustSize();
     l->setBuddy(buddy);
@@ -64,8 +71,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int
 
 QLabel* helpText(QWidget* parent, const char* name, const QString& text, const QRect& at)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
+    auto* l = named<QLabel>(parent, name, text);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setGeometry(at);
@@ -74,8 +80,7 @@ QLabel* helpText(QWidget* parent, const char* name, const QString& text, const Q
 
 QRadioButton* radio(QWidget* parent, const char* name, const QString& text, const QRect& at)
 {
-    auto* r = new QRadioButton(text, parent);
-    r->setObjectName(QLatin1String(name));
+    auto* r = named<QRadioButton>(parent, name, text);
     r->setGeometry(at);
     return r;
 }

@@ -56,18 +56,21 @@ void Tprogress::timer_doTimer()
     BatchEnd end = BatchEnd::stopped;
     try {
         DialogReport report(*host_, *this);
-        BatchRun batch(orderOf(*host_, jobs_, *settings.settings), report, *ffinfo_);
-        // Cancel reaches the batch while it runs; the account stays with the dialog after it.
+        BatchRun batch(orderOf(*host_, jobs_, *settings.settings), report);
+        // Cancel reaches the batch while it runs; the account stays with the dialog after it,
+        // and the last file's facts with the window.
         struct Attach {
             BatchRun*& running;
             BatchRun& batch;
             BatchAccount& account;
+            Tffinfo& last;
             ~Attach()
             {
                 running = nullptr;
                 account = batch.account();
+                last = batch.lastFile();
             }
-        } attach{run_, batch, account_};
+        } attach{run_, batch, account_, *ffinfo_};
         run_ = &batch;
         end = batch.run();
     } catch (...) {
