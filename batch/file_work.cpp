@@ -25,7 +25,7 @@ void FileWork::probe(DescriptionSink& description, FileProgress& report)
         probed = getfileinfo(reason, path_, ffinfo_, description, stopRequested, &detail_);
     }
     if (!probed) {
-        fail(report.stopRequested(), "File load error! " + reason);
+        fail(report.stopRequested(), std::string(loadError) + reason);
         return;
     }
     ffinfo_.filename = path_;
@@ -42,14 +42,14 @@ void FileWork::convert(const JobSettings& settings, FileProgress& report)
     std::string failedFolder;
     if (const int error = makeOutputFolder(place_, failedFolder)) {
         detail_ = failedFolder + ": " + ::strerrordesc_np(error);
-        fail(false, "Pre-process error! Conversion failed");
+        fail(false, std::string(processError) + "Conversion failed");
         return;
     }
     output_.emplace(temporaryPathFor(place_));
     const ConversionRun run = convertInto(reason, ffinfo_, settings, report, output_->path(),
                                           &detail_, levelsIfUnchanged(levels_, path_));
     if (run.stopped || !run.result) {
-        fail(run.stopped || report.stopRequested(), "Pre-process error! " + reason);
+        fail(run.stopped || report.stopRequested(), std::string(processError) + reason);
         return;
     }
     outputSeconds_ = static_cast<double>(run.outputSeconds);
@@ -64,7 +64,7 @@ bool FileWork::place(BatchFiles& files, bool mayRetry)
     detail_.clear();
     Placement placement;
     if (!placeConverted(reason, output_->path(), place_, &files, &detail_, &placement)) {
-        message_ = "Pre-process error! " + reason;
+        message_ = std::string(processError) + reason;
         if (!mayRetry)
             fail(false, message_);
         return false;

@@ -8,11 +8,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora
 {
 
 class DescriptionSink;
+
+// What a file's failure says before its reason: it could not be described, or not converted or
+// placed.
+inline constexpr std::string_view loadError = "File load error! ";
+inline constexpr std::string_view processError = "Pre-process error! ";
 class FileProgress;
 struct JobSettings;
 

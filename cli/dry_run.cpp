@@ -3,6 +3,7 @@
 #include "analysis/silence_plan.h"
 #include "batch/batch_run.h"
 #include "batch/file_progress.h"
+#include "batch/file_work.h"
 #include "batch/getfileinfo.h"
 #include "batch/output_files.h"
 #include "batch/output_names.h"
@@ -62,17 +63,17 @@ std::string batchRefusal(const std::string& path, const std::string& output)
     const std::size_t slash = output.rfind('/');
     const std::size_t nameLength = output.size() - (slash == std::string::npos ? 0 : slash + 1);
     if (nameLength > NAME_MAX || output.size() >= PATH_MAX)
-        return "Pre-process error! " + std::string(::strerrordesc_np(ENAMETOOLONG));
+        return std::string(processError) + ::strerrordesc_np(ENAMETOOLONG);
     // A file where the output's folder or one above it would go.
     struct stat st;
     if (slash != std::string::npos && ::stat(output.substr(0, slash).c_str(), &st) != 0 &&
         errno == ENOTDIR)
-        return "Pre-process error! " + std::string(::strerrordesc_np(ENOTDIR));
+        return std::string(processError) + ::strerrordesc_np(ENOTDIR);
     std::string reason;
     Tffinfo info;
     NoDescription none;
     if (!getfileinfo(reason, path, info, none))
-        return "File load error! " + reason;
+        return std::string(loadError) + reason;
     return {};
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace velmora::probe_protocol
 {
@@ -30,12 +31,15 @@ inline constexpr std::string_view failedKind = "failed";
 // that announces more is ended, and the file is described by the encoder instead.
 inline constexpr std::size_t recordLimit = 8u << 20;
 
-// Writes the whole of `data` to the other side's socket, through interruptions. False once it takes
-// no more: with MSG_NOSIGNAL a reader that has gone makes a failed write, not a signal.
+// Writes the whole of `data` to the other side, through interruptions. False once it takes no
+// more: on the program's socket, MSG_NOSIGNAL makes a reader that has gone a failed write, not a
+// signal. The helper run by hand may write to a pipe instead.
 inline bool sendWhole(int fd, std::string_view data)
 {
     while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
