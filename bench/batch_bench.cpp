@@ -2,8 +2,8 @@
 // probe and conversion), one file at a time and then as many at once as the machine has cores,
 // and the same ffmpeg commands run one after the other directly, and prints wall and CPU figures
 // for each, with the most encoders seen running at once: bench_batch [files] [seconds per file].
-#include "batch/getfileinfo.h"
 #include "batch/output_names.h"
+#include "bench/described_file.h"
 #include "bench/direct_run.h"
 #include "encoder/clientpath.h"
 #include "rules/conversion_command.h"
@@ -12,13 +12,11 @@
 #include "tests/support/scripted_dialogs.h"
 #include "ui/forms.h"
 #include "ui/p_progress.h"
-#include "ui/probe_edit1.h"
 #include "ui/velmora_application.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -159,11 +157,7 @@ int main(int argc, char* argv[])
     settings.outputFolder = directOut.toStdString();
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> commands;
     for (const auto& p : paths) {
-        velmora::Tffinfo info;
-        QLineEdit edit;
-        std::string reason;
-        velmora::getfileinfo(reason, p, info, edit);
-        info.filename = p;
+        const velmora::Tffinfo info = velmora::bench::describedFile(p);
         commands.emplace_back(
             velmora::probeCommand(velmora::clientpath(), p).args,
             velmora::conversionCommand(

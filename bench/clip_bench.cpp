@@ -9,8 +9,8 @@
 // (acct(2), which needs root): the records of processes whose parent is this one. Under Xvfb with
 // the accessibility bridge on (bench/clips_accessible.sh) the figures include what a screen
 // reader's bridge costs.
-#include "batch/getfileinfo.h"
 #include "batch/output_names.h"
+#include "bench/described_file.h"
 #include "bench/direct_run.h"
 #include "encoder/clientpath.h"
 #include "preview/preview_queue.h"
@@ -21,13 +21,11 @@
 #include "ui/forms.h"
 #include "ui/list_preview.h"
 #include "ui/p_progress.h"
-#include "ui/probe_edit1.h"
 #include "ui/velmora_application.h"
 
 #include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -185,14 +183,8 @@ int main(int argc, char* argv[])
 
     // The probe's findings for the bare commands, taken once, outside the timing.
     std::vector<velmora::Tffinfo> infos;
-    for (const auto& p : paths) {
-        velmora::Tffinfo info;
-        QLineEdit edit;
-        std::string reason;
-        velmora::getfileinfo(reason, p, info, edit);
-        info.filename = p;
-        infos.push_back(info);
-    }
+    for (const auto& p : paths)
+        infos.push_back(velmora::bench::describedFile(p));
 
     std::printf(
         "%zu clips of 2 s (22.05 kHz mono WAV), %d at once, platform %s, accessibility %s\n",

@@ -7,10 +7,10 @@
 #include "bench/direct_run.h"
 #include "rules/conversion_command.h"
 #include "rules/ffinfo.h"
+#include "tests/support/singleconvert.h"
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
 #include "ui/probe_edit1.h"
-#include "tests/support/singleconvert.h"
 
 #include <QApplication>
 #include <QDir>

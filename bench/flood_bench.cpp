@@ -5,10 +5,10 @@
 #include "batch/getfileinfo.h"
 #include "encoder/runclient.h"
 #include "rules/ffinfo.h"
+#include "tests/support/singleconvert.h"
 #include "tests/support/test_host.h"
 #include "ui/p_progress.h"
 #include "ui/probe_edit1.h"
-#include "tests/support/singleconvert.h"
 
 #include <QApplication>
 #include <QDir>
