@@ -46,6 +46,14 @@ bool makePattern(const std::string& path)
                    QString::fromStdString(path)});
 }
 
+bool makeQuietEnds(const std::string& path)
+{
+    return makeAudio(
+        path,
+        QStringLiteral("aevalsrc=exprs='if(between(t,1,3),0.5,0.0222)*sin(2*PI*440*t)':s=44100"),
+        4);
+}
+
 double decodedSeconds(const std::string& path)
 {
     QProcess process;

@@ -19,6 +19,11 @@ bool makeAudio(const std::string& path, const QString& lavfiSource, double secon
 // 1 s silence.
 bool makePattern(const std::string& path);
 
+// 1 s of a quiet tone, 2 s of a loud one, 1 s of the quiet one again: quiet ends that are silence
+// only to a threshold above -37 dB. The trim filters' "peak" is the mean of the absolute value
+// over 20 ms, 2/pi of a tone's peak: 0.0222 measures -37.0 dB.
+bool makeQuietEnds(const std::string& path);
+
 // The length of a file's audio, found by decoding it; negative when it cannot be decoded.
 double decodedSeconds(const std::string& path);
 

@@ -1,9 +1,6 @@
 #include "tests/support/singleconvert.h"
 
-#include "batch/conversion_run.h"
-#include "batch/output_files.h"
-#include "batch/output_names.h"
-#include "rules/conversion_command.h"
+#include "tests/support/convert_one.h"
 #include "ui/batch_host.h"
 #include "ui/dialog_progress.h"
 
@@ -14,22 +11,7 @@ bool singleconvert(std::string& reason, const Tffinfo& ffinfo, BatchHost& host, 
                    BatchFiles* files, std::string* detail)
 {
     DialogProgress report(host, progress);
-    const JobSettings settings = settingsOf(host.fieldTexts());
-    // The encoder writes beside the output under a name of its own; only a finished output takes
-    // the output's name, so a failure, a Cancel or the program's end never leaves a half-written
-    // file under it, nor harms a file that had the name before.
-    const OutputPlace place = outputPlaceOf(ffinfo.filename, {}, settings);
-    const TemporaryOutput temporary(temporaryPathFor(place));
-    const ConversionRun run =
-        convertInto(reason, ffinfo, settings, report, temporary.path(), detail);
-    if (run.stopped)
-        return run.result; // the unfinished output goes with the temporary name
-    if (!run.result) {
-        if (detail != nullptr)
-            *detail = withOutputName(*detail, temporary.path(), outputPath(place, files));
-        return false;
-    }
-    return placeConverted(reason, temporary.path(), place, files, detail);
+    return test::convertOne(reason, ffinfo, host.fieldTexts(), report, files, detail);
 }
 
 } // namespace velmora

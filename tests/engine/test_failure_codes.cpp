@@ -3,23 +3,20 @@
 // read from the channel, have no way to happen on demand with a pipe of our own.) The batch shows
 // the probe's code in its message, the same whether files go one at a time or several at once,
 // where the failure meets a worker thread.
+#include "batch/batch_report.h"
 #include "batch/getfileinfo.h"
 #include "encoder/checkclient.h"
-#include "tests/support/batch_windows.h"
+#include "rules/field_texts.h"
 #include "tests/support/case_name.h"
+#include "tests/support/convert_one.h"
 #include "tests/support/fake_encoder.h"
-#include "tests/support/test_host.h"
-#include "ui/p_progress.h"
-#include "ui/probe_edit1.h"
-#include "tests/support/singleconvert.h"
+#include "tests/support/recording_report.h"
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <functional>
-#include <optional>
 #include <unistd.h>
 
 using namespace velmora;
@@ -27,34 +24,42 @@ using namespace velmora;
 namespace
 {
 
-// What a caller works with. The batch's windows are made at its first call, which is never one
-// without descriptors.
+// What a caller works with: a conversion is one encoder run, as a fake encoder's script plays it.
 struct Context {
-    test::TestHost host;
-    Tprogress progress;
-    std::optional<test::Windows<>> windows;
+    FieldTexts settings = test::oneRunSettings();
+    test::RecordedDescription description;
+    test::RecordedProgress progress;
+    QTemporaryDir dir;
+
+    std::string path(const std::string& name) const
+    {
+        return dir.filePath(QString::fromStdString(name)).toStdString();
+    }
 };
 
-// Two files through the batch; the code is the message after the first file's path.
+// Two files through the batch; the code is the failure's text after the first file's path.
 bool batch(std::string& code, Context& context, int jobs)
 {
-    if (!context.windows)
-        context.windows.emplace();
-    test::Windows<>& w = *context.windows;
-    w.main.btn_clearClick();
-    w.dialogs.messages.clear();
-    w.add(w.path("a.wav"));
-    w.add(w.path("b.wav"));
-    w.progress.setJobs(jobs);
-    w.process(w.dir.path().toStdString());
-    if (w.dialogs.messages.size() != 1) {
-        code = std::to_string(w.dialogs.messages.size()) + " messages";
+    BatchOrder order;
+    order.items = {{context.path("a.wav"), {}, {}}, {context.path("b.wav"), {}, {}}};
+    FieldTexts settings = context.settings;
+    settings.outputFolder = context.dir.path().toStdString();
+    order.settings = settingsOf(settings);
+    order.jobs = jobs;
+    test::RecordingReport report;
+    report.run(std::move(order));
+    if (report.completed()) {
+        code = "completed";
+        return true;
+    }
+    if (report.failures.size() != 1) {
+        code = std::to_string(report.failures.size()) + " failures";
         return false;
     }
-    const std::string text = w.dialogs.messages.front().text.toStdString();
-    const std::string path = w.path("a.wav") + "\n";
+    const std::string text = report.failureText();
+    const std::string path = context.path("a.wav") + "\n";
     code = text.starts_with(path) ? text.substr(path.size()) : text;
-    return text == test::completed.toStdString();
+    return false;
 }
 
 struct Caller {
@@ -70,14 +75,14 @@ const std::vector<Caller> callers{
     {"getfileinfo",
      [](std::string& code, Context& context) {
          Tffinfo info;
-         return getfileinfo(code, "in.wav", info, context.host.edit);
+         return getfileinfo(code, "in.wav", info, context.description);
      },
      "getfileinfo_1", "getfileinfo_2"},
-    {"singleconvert",
+    {"convertOne",
      [](std::string& code, Context& context) {
-         context.host.settings.outputFolder = "/tmp";
-         return singleconvert(code, Tffinfo{"in.wav", "00:00:05.00", "", ""}, context.host,
-                              context.progress);
+         context.settings.outputFolder = "/tmp";
+         return test::convertOne(code, Tffinfo{"in.wav", "00:00:05.00", "", ""}, context.settings,
+                                 context.progress);
      },
      "singleconvert_1", "singleconvert_2"},
     {"batchJobs1", [](std::string& code, Context& context) { return batch(code, context, 1); },

@@ -4,9 +4,8 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
-#include "ui/probe_edit1.h"
+#include "tests/support/recording_report.h"
 
-#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -259,12 +258,12 @@ TEST(ProbeRun, CollectsEveryChunkRawWhereverThePipeSplits)
     test::FakeEncoder fake("err   Duration: \nsleep 60\nerr 00:00:07.50\nsleep 60\nerr , bitrate: "
                            "\nsleep 60\nerr 128\nsleep 60\nerr  kb/s\\n\nsleep 60\nerr 0\n"
                            "sleep 60\nerr   Stream #0:0: Audio: mp3, 44100 Hz, 96 kb/s\\n\n");
-    QLineEdit edit1;
+    test::RecordedDescription description;
     Tffinfo info;
     std::string reason = "untouched";
-    ASSERT_TRUE(getfileinfo(reason, fake.file("in.mp3"), info, edit1));
+    ASSERT_TRUE(getfileinfo(reason, fake.file("in.mp3"), info, description));
     EXPECT_EQ(reason, "untouched");
-    EXPECT_EQ(edit1.text().toStdString(),
+    EXPECT_EQ(description.text,
               "  Duration: 00:00:07.50, bitrate: 128 kb/s\n0  Stream #0:0: Audio: mp3, 44100 Hz, "
               "96 kb/s\n");
     EXPECT_EQ(info.duration.text, "00:00:07.50");
@@ -274,44 +273,26 @@ TEST(ProbeRun, CollectsEveryChunkRawWhereverThePipeSplits)
     EXPECT_EQ(info.filename, "");
 }
 
-TEST(ProbeRun, KeepsTextBeyondQLineEditsDefaultLimit)
-{
-    // 40000 characters of metadata before the duration line.
-    test::FakeEncoder fake("repeat 4000 0123456789\nout \\n  Duration: 01:00:00.00, bitrate: 1 "
-                           "kb/s\\n\n");
-    QLineEdit edit1;
-    Tffinfo info;
-    std::string reason;
-    ASSERT_TRUE(getfileinfo(reason, fake.file("in.mp3"), info, edit1)) << reason;
-    std::string expected;
-    for (int i = 0; i < 4000; ++i)
-        expected += "0123456789";
-    expected += "\n  Duration: 01:00:00.00, bitrate: 1 kb/s\n";
-    EXPECT_EQ(edit1.text().toStdString(), expected);
-    EXPECT_EQ(info.duration.text, "01:00:00.00");
-}
-
 TEST(ProbeRun, AnEndlessDescriptionIsKeptWithinItsLimits)
 {
     // 2 MB of metadata, the duration, then far more than the probe keeps: the duration is still
-    // found, edit1 shows the first part, and the reason line still sees the very end.
+    // found, the description keeps the first part, and the reason line still sees the very end.
     test::FakeEncoder fake("repeat 200000 0123456789\nout \\n  Duration: 01:00:00.00, bitrate: 1 "
                            "kb/s\\n\nrepeat 1000000 0123456789\n");
-    QLineEdit edit1;
-    edit1.setText("an earlier description");
+    test::RecordedDescription description;
+    description.text = "an earlier description";
     Tffinfo info;
     std::string reason;
-    ASSERT_TRUE(getfileinfo(reason, fake.file("in.mp3"), info, edit1)) << reason;
+    ASSERT_TRUE(getfileinfo(reason, fake.file("in.mp3"), info, description)) << reason;
     EXPECT_EQ(info.duration.text, "01:00:00.00");
-    EXPECT_EQ(static_cast<std::size_t>(edit1.text().size()), edit1Limit);
-    EXPECT_TRUE(edit1.text().startsWith("0123456789"));
-    EXPECT_FALSE(edit1.isUndoAvailable()) << "the earlier text was kept for undo";
+    EXPECT_EQ(description.text.size(), edit1Limit);
+    EXPECT_TRUE(description.text.starts_with("0123456789"));
 
     // The same flood without a duration: the encoder's own reason comes from the end.
     fake.setScript("repeat 1000000 0123456789\nerr \\nin.mp3: Permission denied\\n\nexit 1\n");
     std::string detail;
     Tffinfo empty;
-    EXPECT_FALSE(getfileinfo(reason, fake.file("in.mp3"), empty, edit1, {}, &detail));
+    EXPECT_FALSE(getfileinfo(reason, fake.file("in.mp3"), empty, description, {}, &detail));
     EXPECT_EQ(reason, "No duration!");
     EXPECT_EQ(detail, "in.mp3: Permission denied");
 }
@@ -324,43 +305,43 @@ TEST(ProbeRun, TheLengthPastTheCapOnADescriptionIsStillRead)
                            "repeat 300000     lyrics          : la la la la la\\n\n"
                            "out   Duration: 00:00:04.00, start: 0.000000, bitrate: 17000 kb/s\\n"
                            "    Stream #0:0: Audio: flac, 44100 Hz, stereo, s16\\n\n");
-    QLineEdit edit1;
+    test::RecordedDescription description;
     Tffinfo info;
     std::string reason;
-    ASSERT_TRUE(getfileinfo(reason, fake.file("in.flac"), info, edit1)) << reason;
+    ASSERT_TRUE(getfileinfo(reason, fake.file("in.flac"), info, description)) << reason;
     EXPECT_EQ(info.duration.text, "00:00:04.00");
-    EXPECT_EQ(static_cast<std::size_t>(edit1.text().size()), edit1Limit);
+    EXPECT_EQ(description.text.size(), edit1Limit);
 }
 
 TEST(ProbeRun, FailsWithNoDurationAndEmptiesTheFieldFirst)
 {
     test::FakeEncoder fake("err x.mp3: Invalid data found when processing input\\n\nexit 1\n");
-    QLineEdit edit1;
-    edit1.setText("previous probe");
+    test::RecordedDescription description;
+    description.text = "previous probe";
     Tffinfo info;
     std::string reason;
-    EXPECT_FALSE(getfileinfo(reason, fake.file("x.mp3"), info, edit1));
+    EXPECT_FALSE(getfileinfo(reason, fake.file("x.mp3"), info, description));
     EXPECT_EQ(reason, "No duration!");
-    EXPECT_EQ(edit1.text(), "x.mp3: Invalid data found when processing input\n");
+    EXPECT_EQ(description.text, "x.mp3: Invalid data found when processing input\n");
 }
 
 TEST(ProbeRun, MissingEncoderLeavesTheFieldAndGivesCode2)
 {
     QTemporaryDir windows;
     test::WindirOverride windir(windows.path().toStdString());
-    QLineEdit edit1;
-    edit1.setText("previous probe");
+    test::RecordedDescription description;
+    description.text = "previous probe";
     Tffinfo info{"", "", "", ""};
     std::string reason;
-    EXPECT_FALSE(getfileinfo(reason, "/nowhere.wav", info, edit1));
+    EXPECT_FALSE(getfileinfo(reason, "/nowhere.wav", info, description));
     EXPECT_EQ(reason, "getfileinfo_2");
-    EXPECT_EQ(edit1.text(), "previous probe");
+    EXPECT_EQ(description.text, "previous probe");
 }
 
 TEST(ProbeRun, AStopRequestEndsTheEncoderAndWritesNothing)
 {
     test::FakeEncoder fake("err   Duration: 00:00:07.50, bitrate: 1 kb/s\\n\nhang\n");
-    QLineEdit edit1;
+    test::RecordedDescription description;
     Tffinfo info;
     std::string reason = "untouched";
     // The field is written once the run is over, so the stop comes a while after the start (as
@@ -368,11 +349,12 @@ TEST(ProbeRun, AStopRequestEndsTheEncoderAndWritesNothing)
     bool stop = false;
     QTimer::singleShot(500, [&stop] { stop = true; });
     const bool result =
-        getfileinfo(reason, fake.file("in.mp3"), info, edit1, [&stop] { return stop; });
+        getfileinfo(reason, fake.file("in.mp3"), info, description, [&stop] { return stop; });
     EXPECT_FALSE(result);
     EXPECT_EQ(reason, "untouched");
     EXPECT_EQ(info.duration.text, "");
-    EXPECT_EQ(edit1.text(), "  Duration: 00:00:07.50, bitrate: 1 kb/s\n") << "what came, unparsed";
+    EXPECT_EQ(description.text, "  Duration: 00:00:07.50, bitrate: 1 kb/s\n")
+        << "what came, unparsed";
     EXPECT_EQ(test::childProcessCount(), 0);
 }
 
@@ -400,7 +382,7 @@ protected:
     static std::string file(const char* name) { return dir_->filePath(name).toStdString(); }
 
     static std::unique_ptr<QTemporaryDir> dir_;
-    QLineEdit edit1;
+    test::RecordedDescription description;
 };
 
 std::unique_ptr<QTemporaryDir> RealProbe::dir_;
@@ -421,7 +403,7 @@ TEST_F(RealProbe, DescribesGeneratedFiles)
         SCOPED_TRACE(c.name);
         Tffinfo info;
         std::string reason;
-        ASSERT_TRUE(getfileinfo(reason, file(c.name), info, edit1)) << reason;
+        ASSERT_TRUE(getfileinfo(reason, file(c.name), info, description)) << reason;
         EXPECT_EQ(info.duration.text, c.duration);
         if (c.bitrate)
             EXPECT_EQ(info.bitrate, c.bitrate);
@@ -431,7 +413,8 @@ TEST_F(RealProbe, DescribesGeneratedFiles)
             EXPECT_EQ(info.abitrate, c.abitrate);
         else
             EXPECT_FALSE(info.abitrate.empty());
-        EXPECT_TRUE(edit1.text().contains("At least one output file must be specified"));
+        EXPECT_NE(description.text.find("At least one output file must be specified"),
+                  std::string::npos);
     }
 }
 
@@ -441,7 +424,7 @@ TEST_F(RealProbe, RefusesWhatIsNotAudio)
         SCOPED_TRACE(name);
         Tffinfo info;
         std::string reason;
-        EXPECT_FALSE(getfileinfo(reason, file(name), info, edit1));
+        EXPECT_FALSE(getfileinfo(reason, file(name), info, description));
         EXPECT_EQ(reason, "No duration!");
         EXPECT_EQ(info.duration.text, "");
     }
@@ -464,7 +447,7 @@ TEST_F(RealProbe, FindsEverythingEveryTimeWhileTheCoresAreBusy)
         const bool wav = i % 2 == 0;
         Tffinfo info;
         std::string reason;
-        const bool ok = getfileinfo(reason, file(wav ? "in.wav" : "in.mp3"), info, edit1);
+        const bool ok = getfileinfo(reason, file(wav ? "in.wav" : "in.mp3"), info, description);
         if (ok && info.duration.text == (wav ? "00:00:07.50" : "00:00:07.55") &&
             info.bitrate == (wav ? "1411" : "128") && info.abitrate == info.bitrate)
             ++found;

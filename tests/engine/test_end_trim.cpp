@@ -10,16 +10,12 @@
 #include "rules/silence_threshold.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"
+#include "tests/support/convert_one.h"
 #include "tests/support/fake_encoder.h"
-#include "tests/support/singleconvert.h"
-#include "tests/support/test_host.h"
-#include "ui/p_progress.h"
-#include "ui/probe_edit1.h"
+#include "tests/support/recording_report.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QProcess>
-#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -561,13 +557,13 @@ TEST_P(SameLengthAsReversing, BothEndModes)
     encode << QString(c.encoding).split(' ', Qt::SkipEmptyParts);
     ASSERT_TRUE(test::ffmpeg(encode << QString::fromStdString(input)));
 
-    test::TestHost host;
+    test::OneFile host;
     host.settings.minimumSound = c.d;
     host.settings.keptSilence = c.k;
     host.settings.threshold = c.threshold;
     host.settings.convertFormat = true; // WAV out: lengths counted without a codec's padding
     host.settings.format = "*.WAV";
-    Tprogress progress;
+    test::RecordedProgress progress;
     for (const Mode mode : {Mode::trimEnd, Mode::trimBoth}) {
         SCOPED_TRACE(mode == Mode::trimEnd ? "end" : "both ends");
         host.settings.mode = mode;
@@ -578,7 +574,7 @@ TEST_P(SameLengthAsReversing, BothEndModes)
 
         Tffinfo info;
         std::string reason;
-        ASSERT_TRUE(getfileinfo(reason, input, info, host.edit)) << reason;
+        ASSERT_TRUE(getfileinfo(reason, input, info, host.description)) << reason;
         info.filename = input;
 
         host.settings.outputFolder = oldDir.toStdString();
@@ -597,7 +593,7 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         ASSERT_EQ(endPathFor(settingsOf(host.settings), encoderVersion(), stated),
                   EndPath::analysis);
         host.settings.outputFolder = newDir.toStdString();
-        ASSERT_TRUE(singleconvert(reason, stated, host, progress)) << reason;
+        ASSERT_TRUE(test::convertOne(reason, stated, host.settings, progress)) << reason;
         EXPECT_EQ(reason, "");
 
         int oldRate = 0, newRate = 0;
@@ -615,7 +611,7 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         const QString oneDir = dir.filePath(QStringLiteral("one%1").arg(int(mode)));
         QDir().mkpath(oneDir);
         host.settings.outputFolder = oneDir.toStdString();
-        ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+        ASSERT_TRUE(test::convertOne(reason, info, host.settings, progress)) << reason;
         EXPECT_EQ(test::readFile(oneDir.toStdString() + "/in.wav"),
                   test::readFile(oldDir.toStdString() + "/in.wav"));
         RecordProperty(mode == Mode::trimEnd ? "end_difference_frames" : "both_difference_frames",
@@ -628,7 +624,7 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         QDir().mkpath(defaultDir);
         host.settings.outputFolder = defaultDir.toStdString();
         host.settings.threshold = defaultThreshold;
-        ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+        ASSERT_TRUE(test::convertOne(reason, info, host.settings, progress)) << reason;
         host.settings.threshold = c.threshold;
         int defaultRate = 0;
         const std::int64_t atDefault =
@@ -663,8 +659,8 @@ protected:
 
     QTemporaryDir dir, out;
     const std::string input = dir.filePath("pattern.wav").toStdString();
-    test::TestHost host;
-    Tprogress progress;
+    test::OneFile host;
+    test::RecordedProgress progress;
     std::string reason;
 };
 
@@ -674,7 +670,8 @@ TEST_F(RealEndTrim, StatedDurationWrongOrMissingGetsTheSameEnd)
     std::vector<std::int64_t> lengths;
     for (const char* duration : {"00:00:07.50", "99:00:00.00", "00:00:01.00", "", "N/A"}) {
         SCOPED_TRACE(duration);
-        ASSERT_TRUE(singleconvert(reason, Tffinfo{input, duration, "", ""}, host, progress))
+        ASSERT_TRUE(
+            test::convertOne(reason, Tffinfo{input, duration, "", ""}, host.settings, progress))
             << reason;
         lengths.push_back(framesOf(output));
         fs::remove(output);
@@ -688,7 +685,7 @@ TEST_F(RealEndTrim, StatedDurationWrongOrMissingGetsTheSameEnd)
     ASSERT_TRUE(test::ffmpeg({"-y", "-i", QString::fromStdString(input), "-q:a", "2", "-write_xing",
                               "0", QString::fromStdString(mp3)}));
     Tffinfo info;
-    ASSERT_TRUE(getfileinfo(reason, mp3, info, host.edit)) << reason;
+    ASSERT_TRUE(getfileinfo(reason, mp3, info, host.description)) << reason;
     info.filename = mp3;
     host.settings.convertFormat = true;
     const Command old = conversionCommand(info, settingsOf(host.settings), VELMORA_FFMPEG,
@@ -697,7 +694,7 @@ TEST_F(RealEndTrim, StatedDurationWrongOrMissingGetsTheSameEnd)
     for (std::size_t i = 1; i < old.args.size(); ++i)
         oldArgs << QString::fromStdString(old.args[i]);
     ASSERT_TRUE(test::ffmpeg(oldArgs));
-    ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+    ASSERT_TRUE(test::convertOne(reason, info, host.settings, progress)) << reason;
     EXPECT_EQ(framesOf(out.filePath("noindex.wav").toStdString()),
               framesOf(out.filePath("old.wav").toStdString()));
 }
@@ -729,10 +726,10 @@ TEST_F(RealEndTrim, AFileWhoseRateChangesMidwayIsCutAtItsEnd)
         SCOPED_TRACE(mode == Mode::trimEnd ? "end" : "both ends");
         host.settings.mode = mode;
         Tffinfo info;
-        ASSERT_TRUE(getfileinfo(reason, joined, info, host.edit)) << reason;
+        ASSERT_TRUE(getfileinfo(reason, joined, info, host.description)) << reason;
         info.filename = joined;
         ASSERT_EQ(info.samplerate, 44100);
-        ASSERT_TRUE(singleconvert(reason, info, host, progress)) << reason;
+        ASSERT_TRUE(test::convertOne(reason, info, host.settings, progress)) << reason;
         const std::string output = out.filePath("joined.wav").toStdString();
         int rate = 0;
         const std::int64_t frames = decodedFrames(output, rate);
@@ -773,11 +770,11 @@ TEST_F(RealEndTrim, AllSilenceEndsAsTheReversingFilterDoes)
         ASSERT_TRUE(said.contains("size=") && said.contains("time=00:00:00.00"));
         ASSERT_EQ(framesOf(out.filePath("old.wav").toStdString()), 0);
 
-        progress.Label1->clear();
-        EXPECT_TRUE(singleconvert(reason, info, host, progress));
+        progress.label.clear();
+        EXPECT_TRUE(test::convertOne(reason, info, host.settings, progress));
         EXPECT_EQ(reason, "");
         EXPECT_EQ(framesOf(out.filePath("silent.wav").toStdString()), 0);
-        EXPECT_EQ(progress.Label1->text(), "Process 00:00:00.00 ......");
+        EXPECT_EQ(progress.label, "Process 00:00:00.00 ......");
     }
 }
 
@@ -813,29 +810,29 @@ TEST_F(RealEndTrim, CancelEndsEitherPassAtOnceAndLeavesNothingTemporary)
     OwnTemporaryFolder temporary;
 
     // In the analysis: its first progress line.
-    host.stopWhen = [this] { return !progress.Label1->text().isEmpty(); };
-    EXPECT_TRUE(singleconvert(reason, info, host, progress));
+    progress.cancel.stopWhen = [this] { return !progress.label.empty(); };
+    EXPECT_TRUE(test::convertOne(reason, info, host.settings, progress));
     EXPECT_EQ(reason, "");
-    EXPECT_LE(progress.Gauge1->value(), 30);
+    EXPECT_LE(progress.gauge, 30);
     EXPECT_FALSE(fs::exists(out.filePath("long.mp3").toStdString()));
     EXPECT_EQ(temporary.entries(), 0);
     EXPECT_EQ(test::encoderProcessCount(), 0); // the probe's idle helpers stay for the next file
 
     // In the conversion: once the gauge has passed the analysis's share.
-    progress.Label1->clear();
-    progress.Gauge1->setValue(0);
-    host.stopWhen = [this] { return progress.Gauge1->value() > 30; };
-    EXPECT_TRUE(singleconvert(reason, info, host, progress));
-    EXPECT_LT(progress.Gauge1->value(), 90);
+    progress.label.clear();
+    progress.gauge = 0;
+    progress.cancel.stopWhen = [this] { return progress.gauge > 30; };
+    EXPECT_TRUE(test::convertOne(reason, info, host.settings, progress));
+    EXPECT_LT(progress.gauge, 90);
     EXPECT_EQ(temporary.entries(), 0);
     EXPECT_EQ(test::encoderProcessCount(), 0); // the probe's idle helpers stay for the next file
 
     // Before anything: nothing runs.
-    progress.Label1->clear();
-    host.stopWhen = nullptr;
-    host.stop = true;
-    EXPECT_FALSE(singleconvert(reason, info, host, progress));
-    EXPECT_EQ(progress.Label1->text(), "");
+    progress.label.clear();
+    progress.cancel.stopWhen = nullptr;
+    progress.cancel.stop = true;
+    EXPECT_FALSE(test::convertOne(reason, info, host.settings, progress));
+    EXPECT_EQ(progress.label, "");
     EXPECT_EQ(temporary.entries(), 0);
 }
 
@@ -874,23 +871,23 @@ TEST(FakeEndTrim, GaugeAndClockMoveThroughBothPasses)
     fake.setScriptFor(2, "output x\n" + progressLine("00:00:00.50") + progressLine("00:00:01.00") +
                              progressLine("00:00:01.50") + progressLine("00:00:02.00"));
 
-    test::TestHost host;
+    test::OneFile host;
     host.settings.outputFolder = fake.file("");
     host.settings.mode = Mode::trimEnd;
-    Tprogress progress;
-    progress.Gauge1->setValue(0);
+    test::RecordedProgress progress;
+    progress.gauge = 0;
     std::vector<int> gauges;
-    std::vector<QString> labels;
-    host.stopWhen = [&] {
-        if (gauges.empty() || gauges.back() != progress.Gauge1->value())
-            gauges.push_back(progress.Gauge1->value());
-        if (labels.empty() || labels.back() != progress.Label1->text())
-            labels.push_back(progress.Label1->text());
+    std::vector<std::string> labels;
+    progress.cancel.stopWhen = [&] {
+        if (gauges.empty() || gauges.back() != progress.gauge)
+            gauges.push_back(progress.gauge);
+        if (labels.empty() || labels.back() != progress.label)
+            labels.push_back(progress.label);
         return false;
     };
     std::string reason = "keep";
-    EXPECT_TRUE(
-        singleconvert(reason, Tffinfo{fake.file("in.wav"), "00:03:20.00", "", ""}, host, progress));
+    EXPECT_TRUE(test::convertOne(reason, Tffinfo{fake.file("in.wav"), "00:03:20.00", "", ""},
+                                 host.settings, progress));
     EXPECT_EQ(reason, "keep");
     EXPECT_EQ(fake.starts(), 2);
 
@@ -945,15 +942,15 @@ TEST_P(FailingPasses, ResultReasonAndRuns)
     fake.setScriptFor(2, fill(c.conversion));
 
     OwnTemporaryFolder temporary;
-    test::TestHost host;
+    test::OneFile host;
     host.settings.outputFolder = fake.file("out");
     QDir().mkpath(QString::fromStdString(host.settings.outputFolder));
     host.settings.mode = Mode::trimBoth;
-    Tprogress progress;
+    test::RecordedProgress progress;
     std::string reason = "keep";
-    EXPECT_EQ(
-        singleconvert(reason, Tffinfo{fake.file("in.wav"), "00:00:03.00", "", ""}, host, progress),
-        c.result);
+    EXPECT_EQ(test::convertOne(reason, Tffinfo{fake.file("in.wav"), "00:00:03.00", "", ""},
+                               host.settings, progress),
+              c.result);
     EXPECT_EQ(reason, c.reason);
     EXPECT_EQ(fake.starts(), c.starts);
     EXPECT_EQ(temporary.entries(), 0);
@@ -1004,13 +1001,13 @@ TEST(FakeEndTrim, AnotherEncoderVersionKeepsTheReversingFilter)
         EXPECT_EQ(encoderVersion(), "7.0.2");
         const std::string args = fake.file("args");
         fake.setScript("argsfile " + args + "\noutput x\n" + progressLine("00:00:03.00"));
-        test::TestHost host;
+        test::OneFile host;
         host.settings.outputFolder = fake.file("");
         host.settings.mode = mode;
-        Tprogress progress;
+        test::RecordedProgress progress;
         std::string reason = "keep";
-        EXPECT_TRUE(singleconvert(reason, Tffinfo{fake.file("in.wav"), "00:00:03.00", "", ""}, host,
-                                  progress));
+        EXPECT_TRUE(test::convertOne(reason, Tffinfo{fake.file("in.wav"), "00:00:03.00", "", ""},
+                                     host.settings, progress));
         EXPECT_EQ(fake.starts(), 2); // the check, then the conversion alone
         const std::string seen = test::readFile(args);
         EXPECT_NE(seen.find("[" + audioFilter(settingsOf(host.settings)) + "]"), std::string::npos)
@@ -1024,13 +1021,13 @@ TEST(FakeEndTrim, MissingEncoderGivesCode2BeforeAnyPass)
 {
     QTemporaryDir windows;
     test::WindirOverride windir(windows.path().toStdString());
-    test::TestHost host;
+    test::OneFile host;
     host.settings.mode = Mode::trimEnd;
     host.settings.outputFolder = windows.path().toStdString();
-    Tprogress progress;
+    test::RecordedProgress progress;
     std::string reason;
-    EXPECT_FALSE(
-        singleconvert(reason, Tffinfo{"/nonexistent.wav", "00:00:01.00", "", ""}, host, progress));
+    EXPECT_FALSE(test::convertOne(reason, Tffinfo{"/nonexistent.wav", "00:00:01.00", "", ""},
+                                  host.settings, progress));
     EXPECT_EQ(reason, "singleconvert_2");
 }
 

@@ -1,20 +1,19 @@
 // No output replaces a file of the batch, a finished output takes its name only after success, and
 // a file that had the name goes to the trash: the rules on their own, then a batch with the real
 // ffmpeg over the cases where files used to be lost.
+#include "batch/batch_report.h"
 #include "batch/output_files.h"
 #include "batch/trash.h"
 #include "rules/encoder_error.h"
+#include "rules/field_texts.h"
 #include "tests/support/audio_files.h"
-#include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
 #include "tests/support/processes.h"
+#include "tests/support/recording_report.h"
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QProcess>
-#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -321,9 +320,8 @@ class BatchCases : public testing::TestWithParam<std::tuple<BatchCase, int>>
 TEST_P(BatchCases, NoInputChangesAndEveryOutputHasItsOwnName)
 {
     const BatchCase& c = std::get<0>(GetParam());
-    test::Windows w;
-    w.progress.setJobs(std::get<1>(GetParam()));
-    const std::string root = w.path("");
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
     TrashOverride trash;
     std::map<std::string, std::string> before; // every file's content before the batch
     for (const auto& [file, seconds] : c.files) {
@@ -336,18 +334,23 @@ TEST_P(BatchCases, NoInputChangesAndEveryOutputHasItsOwnName)
         fs::create_directories(fs::path(root + link).parent_path());
         fs::create_symlink(root + target, root + link);
     }
+    BatchOrder order;
     for (const std::string& file : c.listed)
-        w.main.add_file_b(root + file);
+        order.items.push_back({root + file, {}, {}});
+    FieldTexts settings = test::oneRunSettings();
     if (!c.format.empty()) {
-        w.main.cbk_audioformatconverting->setChecked(true);
-        w.main.cb_audioformat->setCurrentText(QString::fromStdString(c.format));
+        settings.convertFormat = true;
+        settings.format = c.format;
     }
     fs::create_directories(root + c.out);
+    settings.outputFolder = root + c.out;
+    order.settings = settingsOf(settings);
+    order.jobs = std::get<1>(GetParam());
 
-    w.process(root + c.out);
+    test::RecordingReport report;
+    report.run(std::move(order));
 
-    ASSERT_EQ(w.dialogs.messages.size(), 1u);
-    EXPECT_EQ(w.dialogs.messages.front().text, test::completed);
+    ASSERT_TRUE(report.completed()) << report.failureText();
     for (const auto& [file, content] : before) {
         const bool replaced = std::any_of(c.trashed.begin(), c.trashed.end(),
                                           [&](const auto& t) { return t.second == file; });

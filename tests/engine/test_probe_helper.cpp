@@ -8,11 +8,10 @@
 #include "tests/support/case_name.h"
 #include "tests/support/fake_encoder.h"
 #include "tests/support/media_corpus.h"
-#include "ui/probe_edit1.h"
+#include "tests/support/recording_report.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -423,9 +422,9 @@ TEST_P(HelperDescribes, GivesTheProbeWhatTheEncoderGives)
     };
     const auto probe = [&path] {
         Probe p;
-        QLineEdit edit1;
-        p.result = getfileinfo(p.reason, path, p.info, edit1, {}, &p.detail);
-        p.description = withoutAddresses(edit1.text().toLocal8Bit().toStdString());
+        test::RecordedDescription description;
+        p.result = getfileinfo(p.reason, path, p.info, description, {}, &p.detail);
+        p.description = withoutAddresses(description.text);
         return p;
     };
 
@@ -439,10 +438,10 @@ TEST_P(HelperDescribes, GivesTheProbeWhatTheEncoderGives)
 
     // The banner of this encoder location is known once it has described a file.
     if (encoderBanner(clientpath()).empty()) {
-        QLineEdit edit1;
+        test::RecordedDescription description;
         Tffinfo info;
         std::string reason;
-        getfileinfo(reason, file(test::corpusFiles().front().name), info, edit1);
+        getfileinfo(reason, file(test::corpusFiles().front().name), info, description);
     }
     ASSERT_FALSE(encoderBanner(clientpath()).empty());
     ProbeHelperPool::instance().closeIdle();

@@ -1,5 +1,6 @@
 // Adding a folder with its sub-folders: the walk's order, its links and unreadable folders, the
-// outputs' sub-folders and their names, the busy window, and a batch that keeps the structure.
+// outputs' sub-folders and their names, and a batch that keeps the structure.
+#include "batch/batch_report.h"
 #include "batch/output_files.h"
 #include "batch/output_names.h"
 #include "inputs/file_list_logic.h"
@@ -8,25 +9,14 @@
 #include "rules/field_texts.h"
 #include "rules/job_settings.h"
 #include "tests/support/audio_files.h"
-#include "tests/support/batch_windows.h"
 #include "tests/support/case_name.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/folder_access.h"
+#include "tests/support/recording_report.h"
 
 #include <gtest/gtest.h>
 
-#include <QAccessible>
-#include <QAction>
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QMenu>
-#include <QProgressDialog>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QTreeWidget>
 
 #include <atomic>
 #include <cerrno>
@@ -256,149 +246,6 @@ TEST(OutputFolder, PlacingMakesTheMissingFoldersOnly)
 namespace
 {
 
-class FolderTreeWindow : public ::testing::Test
-{
-protected:
-    test::Windows<> w;
-    Tree t;
-
-    // Chooses `folder` in the chooser and adds it through the menu item.
-    void addTree(const std::string& folder)
-    {
-        w.dialogs.folderAnswers.push_back(QString::fromStdString(folder));
-        w.main.AddFolderTree1->trigger();
-    }
-    std::vector<std::pair<std::string, std::string>> rows() const
-    {
-        std::vector<std::pair<std::string, std::string>> list;
-        for (int row = 0; row < w.main.rowCount(); ++row)
-            list.emplace_back(w.main.rowText(row).substr(t.root.size()), w.main.rowSubfolder(row));
-        return list;
-    }
-};
-
-} // namespace
-
-TEST_F(FolderTreeWindow, TheMenuItemAddsTheFilesWithTheirSubFolders)
-{
-    ASSERT_NE(w.main.AddFolderTree1, nullptr);
-    EXPECT_EQ(w.main.AddFolderTree1->text(), "Add Folder with Sub-folders");
-    EXPECT_EQ(w.main.AddFolderTree1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
-    EXPECT_TRUE(w.main.actions().contains(w.main.AddFolderTree1)) << "reached with the menu shut";
-    // A screen reader finds the item in the File menu under its text.
-    auto* fileMenu = w.main.findChild<QMenu*>(QStringLiteral("File1"));
-    ASSERT_NE(fileMenu, nullptr);
-    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(fileMenu);
-    ASSERT_NE(menu, nullptr);
-    QStringList names;
-    for (int i = 0; i < menu->childCount(); ++i)
-        names << menu->child(i)->text(QAccessible::Name);
-    EXPECT_TRUE(names.contains(QStringLiteral("Add Folder with Sub-folders")))
-        << names.join('|').toStdString();
-    for (const char* name : {"a.wav", "s/b.mp3", "s/t/c.flac", "s/skip.txt"})
-        t.file(name);
-
-    addTree(t.root);
-
-    const std::vector<std::pair<std::string, std::string>> expected{
-        {"a.wav", ""}, {"s/b.mp3", "s"}, {"s/t/c.flac", "s/t"}};
-    EXPECT_EQ(rows(), expected);
-    EXPECT_TRUE(w.dialogs.messages.empty());
-    EXPECT_EQ(w.main.findChild<QProgressDialog*>(), nullptr) << "the busy dialog has gone";
-    EXPECT_TRUE(w.main.ListView1->updatesEnabled());
-
-    // Rows added otherwise go to the output folder itself; the folder button still stays in its
-    // folder.
-    w.main.add_file_b(t.root + "s/b.mp3");
-    w.dialogs.folderAnswers.push_back(QString::fromStdString(t.root));
-    w.main.btn_openfolderClick();
-    EXPECT_EQ(w.main.rowCount(), 5);
-    EXPECT_EQ(w.main.rowSubfolder(3), "");
-    EXPECT_EQ(w.main.rowSubfolder(4), "");
-    EXPECT_EQ(w.main.rowText(4), t.root + "a.wav");
-
-    // A cancelled chooser adds nothing.
-    w.main.AddFolderTree1->trigger();
-    EXPECT_EQ(w.main.rowCount(), 5);
-}
-
-// A file that cannot be opened keeps its row, to fail in the batch as that file's failure, and
-// the adding goes on; the message names it after the folders.
-TEST_F(FolderTreeWindow, UnreadableFoldersAndFilesAreNamedInOneMessageAtTheEnd)
-{
-    for (const char* name : {"a/one.wav", "a/shut.wav", "k1/x.wav", "k2/y.wav", "z/two.wav"})
-        t.file(name);
-    ASSERT_EQ(::chmod((t.root + "a/shut.wav").c_str(), 0), 0);
-    for (const char* locked : {"k1", "k2"})
-        ASSERT_EQ(::chmod((t.root + locked).c_str(), 0), 0);
-    {
-        const WithoutReadingOverride lowered; // the walk's thread inherits it
-        if (canList(t.root + "k1")) {
-            for (const char* locked : {"k1", "k2"})
-                ::chmod((t.root + locked).c_str(), 0700);
-            GTEST_SKIP() << "a folder without permissions can still be read here";
-        }
-        addTree(t.root);
-    }
-    for (const char* locked : {"k1", "k2"})
-        ::chmod((t.root + locked).c_str(), 0700);
-
-    EXPECT_EQ(rows(), (std::vector<std::pair<std::string, std::string>>{
-                          {"a/one.wav", "a"}, {"a/shut.wav", "a"}, {"z/two.wav", "z"}}));
-    ASSERT_EQ(w.dialogs.messages.size(), 1u);
-    EXPECT_EQ(w.dialogs.messages[0].text,
-              QString::fromStdString("2 folders could not be read:\n" + t.root + "k1/\n" + t.root +
-                                     "k2/\n" +
-                                     cannotOpenText(t.root + "a/shut.wav", "Permission denied")));
-    EXPECT_EQ(w.dialogs.messages[0].owner, &w.main);
-}
-
-TEST_F(FolderTreeWindow, AHundredThousandFilesLeaveTheWindowResponsiveAndCancelStops)
-{
-    constexpr int files = 100000;
-    for (int folder = 0; folder < 100; ++folder) {
-        const std::string sub = t.folder("f" + std::to_string(folder));
-        for (int i = 0; i < files / 100; ++i)
-            std::ofstream(sub + std::to_string(i) + ".wav");
-    }
-
-    // The longest wait of a main-thread timer while the folder is added.
-    QTimer tick;
-    tick.setInterval(10);
-    QElapsedTimer since;
-    qint64 longest = 0;
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { longest = std::max(longest, since.restart()); });
-    since.start();
-    tick.start();
-    addTree(t.root);
-    tick.stop();
-
-    EXPECT_EQ(w.main.rowCount(), files);
-    EXPECT_EQ(w.main.rowSubfolder(files - 1), "f99");
-    EXPECT_LT(longest, 1000) << "ms without the event loop";
-    EXPECT_TRUE(w.dialogs.messages.empty());
-
-    // Cancel as soon as the busy dialog is there: the adding stops short of the whole tree.
-    w.main.btn_clearClick();
-    QTimer cancel;
-    cancel.setInterval(1);
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (auto* busy = w.main.findChild<QProgressDialog*>(); busy && busy->isVisible()) {
-            QTest::keyClick(busy, Qt::Key_Escape);
-            cancel.stop();
-        }
-    });
-    cancel.start();
-    addTree(t.root);
-    EXPECT_FALSE(cancel.isActive()) << "the busy dialog was shown";
-    EXPECT_LT(w.main.rowCount(), files);
-    EXPECT_TRUE(w.main.ListView1->updatesEnabled());
-}
-
-namespace
-{
-
 class FolderTreeBatch : public testing::TestWithParam<int>
 {
 };
@@ -409,9 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Jobs, FolderTreeBatch, testing::Values(1, 2), test::job
 
 TEST_P(FolderTreeBatch, OutputsKeepTheStructureOfTheAddedFolder)
 {
-    test::Windows<> w;
-    const std::string root = w.path("A/");
-    const std::string out = w.path("out");
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/A/";
+    const std::string out = dir.path().toStdString() + "/out";
     fs::create_directories(root + "B/C");
     fs::create_directory(out);
     struct Input {
@@ -423,16 +270,27 @@ TEST_P(FolderTreeBatch, OutputsKeepTheStructureOfTheAddedFolder)
         ASSERT_TRUE(test::makeAudio(root + in.relative, "sine=frequency=440", in.seconds));
     // A sub-folder that is there already is used as it is.
     fs::create_directories(out + "/B");
-    w.dialogs.folderAnswers.push_back(QString::fromStdString(root));
-    w.main.AddFolderTree1->trigger();
-    ASSERT_EQ(w.main.rowCount(), 3);
-    w.main.radio_end2->setChecked(true); // one second of silence added at the end
-    w.progress.setJobs(GetParam());
+    // The files as adding the folder with its sub-folders lists them.
+    BatchOrder order;
+    for (const TreeFile& file : scan(root).files)
+        order.items.push_back({file.path, file.subfolder, {}});
+    ASSERT_EQ(order.items.size(), 3u);
+    FieldTexts settings;
+    settings.mode = Mode::padEnd; // one second of silence added at the end
+    settings.outputFolder = out;
+    order.settings = settingsOf(settings);
+    order.jobs = GetParam();
+    const auto process = [&order, &settings](const std::string& folder) {
+        settings.outputFolder = folder;
+        order.settings = settingsOf(settings);
+        test::RecordingReport report;
+        report.run(order);
+        return report;
+    };
 
-    w.process(out);
+    const test::RecordingReport intoOut = process(out);
 
-    ASSERT_EQ(w.dialogs.messages.size(), 1u);
-    EXPECT_EQ(w.dialogs.messages[0].text, test::completed);
+    EXPECT_TRUE(intoOut.completed()) << intoOut.failureText();
     for (const Input& in : inputs) {
         SCOPED_TRACE(in.relative);
         EXPECT_NEAR(test::decodedSeconds(out + "/" + in.relative), in.seconds + 1.0, 0.1);
@@ -446,10 +304,8 @@ TEST_P(FolderTreeBatch, OutputsKeepTheStructureOfTheAddedFolder)
               (std::vector<std::string>{"/B", "/B/C", "/B/C/low.wav", "/B/mid.wav", "/top.wav"}));
 
     // Into the chosen folder itself: each output beside its input, with "NEW_".
-    w.dialogs.messages.clear();
-    w.process(root.substr(0, root.size() - 1));
-    ASSERT_EQ(w.dialogs.messages.size(), 1u);
-    EXPECT_EQ(w.dialogs.messages[0].text, test::completed);
+    const test::RecordingReport intoRoot = process(root.substr(0, root.size() - 1));
+    EXPECT_TRUE(intoRoot.completed()) << intoRoot.failureText();
     for (const char* output : {"NEW_top.wav", "B/NEW_mid.wav", "B/C/NEW_low.wav"})
         EXPECT_TRUE(fs::is_regular_file(root + output)) << output;
     EXPECT_NEAR(test::decodedSeconds(root + "B/C/low.wav"), 2.0, 0.1) << "the input is untouched";
