@@ -1,6 +1,6 @@
 #include "analysis/cut_script.h"
 
-#include "rules/conversion_command.h"
+#include "rules/output_format.h"
 
 namespace velmora
 {

@@ -3,7 +3,7 @@
 #include "analysis/end_scan.h"
 #include "analysis/noise_floor.h"
 #include "analysis/trim_all.h"
-#include "rules/conversion_command.h"
+#include "rules/audio_filter.h"
 #include "rules/silence_threshold.h"
 #include "rules/text.h"
 

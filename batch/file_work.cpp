@@ -3,7 +3,6 @@
 #include "batch/conversion_run.h"
 #include "batch/file_progress.h"
 #include "batch/getfileinfo.h"
-#include "rules/conversion_command.h"
 #include "rules/progress_line.h"
 
 #include <cstring>

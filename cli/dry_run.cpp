@@ -9,7 +9,6 @@
 #include "batch/output_names.h"
 #include "cli/terminal_text.h"
 #include "preview/preview_queue.h"
-#include "rules/conversion_command.h"
 #include "rules/ffinfo.h"
 #include "rules/job_count.h"
 

@@ -1,6 +1,8 @@
 #include "batch/output_names.h"
+#include "rules/audio_filter.h"
 #include "rules/conversion_command.h"
 #include "rules/field_texts.h"
+#include "rules/output_format.h"
 
 #include <QTemporaryDir>
 

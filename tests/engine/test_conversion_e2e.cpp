@@ -1,7 +1,8 @@
 // Probe and conversion with the real encoder (the build's link to the system's ffmpeg), on audio
 // generated here.
 #include "batch/getfileinfo.h"
-#include "rules/conversion_command.h"
+#include "rules/audio_filter.h"
+#include "rules/output_format.h"
 #include "rules/silence_threshold.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/case_name.h"

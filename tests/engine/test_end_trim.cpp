@@ -5,6 +5,7 @@
 #include "batch/end_trim.h"
 #include "batch/getfileinfo.h"
 #include "batch/output_names.h"
+#include "rules/audio_filter.h"
 #include "rules/conversion_command.h"
 #include "rules/progress_line.h"
 #include "rules/silence_threshold.h"

@@ -5,7 +5,6 @@
 #include "batch/output_names.h"
 #include "inputs/file_list_logic.h"
 #include "inputs/folder_tree.h"
-#include "rules/conversion_command.h"
 #include "rules/field_texts.h"
 #include "rules/job_settings.h"
 #include "tests/support/audio_files.h"

@@ -3,7 +3,6 @@
 #include "batch/conversion_run.h"
 #include "batch/output_files.h"
 #include "batch/output_names.h"
-#include "rules/conversion_command.h"
 
 namespace velmora::test
 {

@@ -1,9 +1,7 @@
 // Shows the real main window with three files in its list and saves a picture of it, for a
 // person to look at: main_window_shot <png> [<folder for the three files>].
-#include "ui/dialogs.h"
-#include "ui/forms.h"
+#include "tests/support/picture_windows.h"
 #include "ui/p_progress.h"
-#include "ui/velmora_application.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,15 +12,10 @@
 
 int main(int argc, char* argv[])
 {
-    velmora::VelmoraApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: main_window_shot <png>\n");
+    velmora::test::PictureWindows windows(argc, argv);
+    if (!velmora::test::hasArguments(argc, 1, "main_window_shot <png>"))
         return 2;
-    }
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    velmora::QtDialogs dialogs;
-    app.setDialogs(&dialogs);
-    velmora::Forms<> forms(dialogs);
+    velmora::Forms<>& forms = windows.forms;
     velmora::Tmain& main = forms.main;
     velmora::Tabout& about = forms.about;
 
@@ -49,12 +42,12 @@ int main(int argc, char* argv[])
             QTimer::singleShot(500, [&] {
                 about.grab().save(QString::fromLocal8Bit(argv[1]) + QStringLiteral(".about.png"));
                 about.accept();
-                app.quit();
+                windows.app.quit();
             });
             about.exec();
             return;
         }
-        app.quit();
+        windows.app.quit();
     });
-    return app.exec();
+    return windows.app.exec();
 }

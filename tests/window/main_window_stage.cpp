@@ -2,9 +2,7 @@
 // short ones in its list, the keyboard focus on Process. Prints the screen position of the long
 // row's middle ("row X Y") once the window is up, and runs until the window is closed.
 // main_window_stage <folder for the files>
-#include "ui/dialogs.h"
-#include "ui/forms.h"
-#include "ui/velmora_application.h"
+#include "tests/support/picture_windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +14,10 @@
 
 int main(int argc, char* argv[])
 {
-    velmora::VelmoraApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: main_window_stage <folder>\n");
+    velmora::test::PictureWindows windows(argc, argv);
+    if (!velmora::test::hasArguments(argc, 1, "main_window_stage <folder>"))
         return 2;
-    }
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    velmora::QtDialogs dialogs;
-    app.setDialogs(&dialogs);
-    velmora::Forms<> forms(dialogs);
-    velmora::Tmain& main = forms.main;
+    velmora::Tmain& main = windows.forms.main;
 
     const QString root = QString::fromLocal8Bit(argv[1]);
     const QString deep =
@@ -54,5 +46,5 @@ int main(int argc, char* argv[])
         std::printf("row %d %d\n", at.x(), at.y());
         std::fflush(stdout);
     });
-    return app.exec();
+    return windows.app.exec();
 }

@@ -1,10 +1,8 @@
 // Shows the real main window with the given files in its list, the first selected, waits until
 // the "After" column and the waveform are worked out, and saves a picture of the window, for a
 // person to look at: preview_shot <png> <mode 0-6>[a] <file>... ("a": the automatic threshold).
-#include "ui/dialogs.h"
-#include "ui/forms.h"
+#include "tests/support/picture_windows.h"
 #include "ui/list_preview.h"
-#include "ui/velmora_application.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -17,16 +15,10 @@
 
 int main(int argc, char* argv[])
 {
-    velmora::VelmoraApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: preview_shot <png> <mode 0-6>[a] <file>...\n");
+    velmora::test::PictureWindows windows(argc, argv);
+    if (!velmora::test::hasArguments(argc, 3, "preview_shot <png> <mode 0-6>[a] <file>..."))
         return 2;
-    }
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    velmora::QtDialogs dialogs;
-    app.setDialogs(&dialogs);
-    velmora::Forms<> forms(dialogs);
-    velmora::Tmain& main = forms.main;
+    velmora::Tmain& main = windows.forms.main;
     QRadioButton* modes[] = {main.radio_begin, main.radio_end,    main.radio_beginend,
                              main.radio_all,   main.radio_begin2, main.radio_end2,
                              main.radio_all2};
@@ -45,9 +37,9 @@ int main(int argc, char* argv[])
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if ((main.preview->queue().idle() && main.preview->upToDate()) || clock.elapsed() > 60000) {
             main.grab().save(QString::fromLocal8Bit(argv[1]));
-            app.quit();
+            windows.app.quit();
         }
     });
     poll.start(100);
-    return app.exec();
+    return windows.app.exec();
 }

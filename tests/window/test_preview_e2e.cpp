@@ -5,7 +5,6 @@
 #include "batch/getfileinfo.h"
 #include "batch/output_names.h"
 #include "preview/preview_decode.h"
-#include "rules/conversion_command.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/media_corpus.h"
 #include "tests/support/singleconvert.h"
