@@ -12,6 +12,7 @@
 #include "encoder/feeder_run.h"
 #include "encoder/pipe.h"
 #include "encoder/runclient.h"
+#include "encoder/script_file.h"
 #include "rules/conversion_command.h"
 #include "rules/encoder_error.h"
 #include "rules/job_settings.h"
@@ -22,7 +23,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,45 +72,6 @@ std::string withOutputName(std::string line, const std::string& temporaryPath,
 
 namespace
 {
-
-// A trim all's graph, handed to the encoder as a file that exists only in memory: a long file's
-// list is too long for a command line, and nothing is left on disk should the program be killed.
-class ScriptFile
-{
-public:
-    explicit ScriptFile(const std::string& text)
-    {
-        fd_ = ::memfd_create("velmora-cuts", MFD_CLOEXEC);
-        if (fd_ < 0)
-            return;
-        for (std::size_t at = 0; at < text.size();) {
-            const ssize_t n = ::write(fd_, text.data() + at, text.size() - at);
-            if (n <= 0) {
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-            at += static_cast<std::size_t>(n);
-        }
-    }
-    ~ScriptFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ScriptFile(const ScriptFile&) = delete;
-    ScriptFile& operator=(const ScriptFile&) = delete;
-
-    // The name under which the encoder, a child of this process, opens it.
-    std::string path() const
-    {
-        return fd_ < 0 ? std::string()
-                       : "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd_);
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // One conversion run into temporaryPath: to the end's cut when one is given, or by a trim all's
 // plan; with `keepFormat`, refusing a decoded format that changes midway, which `formatChanged`
