@@ -2,9 +2,11 @@
 # Installs, from Debian's packages, whatever Velmora needs to build, run and test that is missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libglib2.0-dev ffmpeg libavformat-dev
-          libgtest-dev libgmock-dev xvfb xauth dpkg-dev file fonts-dejavu-core
-          desktop-file-utils dbus parallel)
+# qt6-multimedia-dev: playback's sound output; pulseaudio and pulseaudio-utils: the player's tests
+# run a sound server of their own with a null sink and record it.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libglib2.0-dev
+          ffmpeg libavformat-dev libgtest-dev libgmock-dev xvfb xauth dpkg-dev file
+          fonts-dejavu-core desktop-file-utils dbus parallel pulseaudio pulseaudio-utils)
 
 missing=()
 for p in "${packages[@]}"; do

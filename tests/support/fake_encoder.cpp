@@ -246,7 +246,7 @@ int encoderProcessCount()
 {
     const auto names = childNames();
     return static_cast<int>(std::count_if(names.begin(), names.end(), [](const std::string& name) {
-        return name != "velmora-probe";
+        return name != "velmora-probe" && name != "pulseaudio" && name != "parec";
     }));
 }
 

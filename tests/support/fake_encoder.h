@@ -70,7 +70,8 @@ void withEveryDescriptorTaken(const std::function<void()>& action, int threads =
 
 // Live child processes of this process (zombies included) and its open file descriptors.
 int childProcessCount();
-// The same without the probe's helpers, which stay idle beside the encoders while a batch runs.
+// The same without the probe's helpers, which stay idle beside the encoders while a batch runs,
+// and without a test's own sound server and its recorder (sound_server.h).
 int encoderProcessCount();
 int openDescriptorCount();
 
