@@ -253,6 +253,24 @@ void ListPreview::tellSelectedThreshold(const std::string& threshold)
         toldThreshold_(threshold);
 }
 
+std::optional<PlaybackSelection> ListPreview::selectedForPlayback()
+{
+    const QList<QTreeWidgetItem*> selected = list_.selectedItems();
+    if (selected.isEmpty() || !enabled_)
+        return std::nullopt;
+    const std::string path = pathOf(*selected.front());
+    const PreviewResult* result = queue_->result(path);
+    if (result == nullptr || !result->trace)
+        return std::nullopt;
+    const SettingsReading reading = readSettings(settings_());
+    if (!reading.settings)
+        return std::nullopt;
+    std::optional<Plan> plan = planFor(*result->trace, *reading.settings);
+    if (!plan)
+        return std::nullopt;
+    return PlaybackSelection{path, result->trace, *reading.settings, std::move(*plan)};
+}
+
 void ListPreview::showSelected()
 {
     const QList<QTreeWidgetItem*> selected = list_.selectedItems();

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,14 @@ namespace velmora
 {
 
 class WaveformStrip;
+
+// The selected file as playback needs it: its trace, the settings of now and their plan.
+struct PlaybackSelection {
+    std::string path;
+    std::shared_ptr<const LevelTrace> trace;
+    JobSettings settings;
+    Plan plan;
+};
 
 // The list's "After" column and the waveform strip: every file of the list is decoded once in the
 // background (PreviewQueue), and whatever the settings are, each row shows what they will make
@@ -49,6 +58,8 @@ public:
     void setSelectedThresholdTold(std::function<void(const std::string&)> told);
 
     PreviewQueue& queue() { return *queue_; }
+    // The selected file, when its trace is worked out and the settings can be used.
+    std::optional<PlaybackSelection> selectedForPlayback();
     // Whether every row shows its figure for the settings of now.
     bool upToDate() const;
 

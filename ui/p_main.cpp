@@ -1,6 +1,7 @@
 #include "ui/p_main.h"
 
 #include "ui/list_preview.h"
+#include "ui/play_controls.h"
 #include "ui/waveform_strip.h"
 
 #include "inputs/file_list_logic.h"
@@ -51,9 +52,16 @@ Tmain::Tmain(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(
     buildFileList();
     top->addWidget(ListView1, 1);
     top->addWidget(Panel13);
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
     waveform = new WaveformStrip(central);
     waveform->setObjectName(QStringLiteral("waveform"));
-    column->addWidget(waveform);
+    strip->addWidget(waveform, 1);
+    // The preview is made below; the buttons ask it only when pressed.
+    playControls = new PlayControls([this] { return preview->selectedForPlayback(); }, central);
+    strip->addWidget(playControls);
+    column->addLayout(strip);
     buildPanel12();
     column->addWidget(Panel12);
     buildMenu();
@@ -93,7 +101,9 @@ void Tmain::setJobs(int requested)
 
 Tmain::~Tmain()
 {
-    // Before the list goes: the decoding stops, and the list's last signals reach no one.
+    // Before the list goes: playback and the decoding stop, and the list's last signals reach no
+    // one.
+    playControls->stop();
     delete preview;
     preview = nullptr;
     qApp->removeEventFilter(this);

@@ -30,6 +30,7 @@ class Dialogs;
 class Tabout;
 class Tprogress;
 class ListPreview;
+class PlayControls;
 class WaveformStrip;
 struct ThresholdControls;
 
@@ -80,8 +81,9 @@ public:
 
     // The file list
     QTreeWidget* ListView1;
-    WaveformStrip* waveform; // the selected file's waveform with the cuts
-    ListPreview* preview;    // the "After" column and the waveform's data
+    WaveformStrip* waveform;    // the selected file's waveform with the cuts
+    ListPreview* preview;       // the "After" column and the waveform's data
+    PlayControls* playControls; // "Play" and "Play cuts" beside the waveform
     QWidget* Panel12;
     QWidget* Panel13;
     QPushButton* btn_add;

@@ -1,6 +1,8 @@
 // The main window's file list: its buttons, adding, dropping, removing and the folder chooser.
 #include "ui/p_main.h"
 
+#include "ui/play_controls.h"
+
 #include "inputs/file_list_logic.h"
 #include "rules/product.h"
 #include "ui/button_icons.h"
@@ -248,6 +250,7 @@ void Tmain::btn_removeClick()
     const int i = selectedIndex();
     if (i < 0)
         return;
+    playControls->stop();
     delete ListView1->takeTopLevelItem(i);
     const int rows = ListView1->topLevelItemCount();
     if (i < rows)
@@ -262,6 +265,7 @@ void Tmain::btn_removeClick()
 
 void Tmain::btn_clearClick()
 {
+    playControls->stop();
     ListView1->clear();
     label_totalfiles->setText(QString::fromStdString(totalFilesText(rowCount())));
 }

@@ -2,6 +2,7 @@
 // leave-field check of the parameter fields, Delete in the list and Enter on a focused button.
 #include "ui/p_main.h"
 
+#include "ui/play_controls.h"
 #include "ui/waveform_strip.h"
 
 #include "ui/number_edit.h"
@@ -23,6 +24,8 @@ void Tmain::setTabOrder()
 {
     const QList<QWidget*> order{ListView1,
                                 waveform,
+                                playControls->playButton(),
+                                playControls->playCutsButton(),
                                 btn_add,
                                 btn_remove,
                                 btn_clear,

@@ -2,6 +2,8 @@
 // announces a completed run.
 #include "ui/p_main.h"
 
+#include "ui/play_controls.h"
+
 #include "ui/list_preview.h"
 
 #include "rules/product.h"
@@ -86,6 +88,7 @@ void Tmain::buildPanel12()
 
 void Tmain::BitBtn1Click()
 {
+    playControls->stop();
     if (rowCount() == 0) {
         dialogs_.message(this, QStringLiteral("Error"),
                          QString::fromLatin1(product::noFilesMessage), MessageIcon::error);

@@ -5,6 +5,7 @@
 #include "ui/p_about.h"
 #include "ui/p_main.h"
 #include "ui/p_progress.h"
+#include "ui/play_controls.h"
 #include "ui/velmora_application.h"
 #include "ui/waveform_strip.h"
 
@@ -235,7 +236,9 @@ TEST_F(MainWindow, LaysOutThePanelsAndTheirControls)
     // The waveform strip sits between the list and the bottom panel, across the window.
     EXPECT_EQ(main.Panel13->geometry().bottom() + 1, main.waveform->y());
     EXPECT_EQ(main.waveform->geometry().bottom() + 1, main.Panel12->y());
-    EXPECT_EQ(main.waveform->width(), main.centralWidget()->width());
+    // The play buttons beside it, at its right end.
+    EXPECT_EQ(main.waveform->geometry().right() + 1, main.playControls->x());
+    EXPECT_EQ(main.waveform->width() + main.playControls->width(), main.centralWidget()->width());
     EXPECT_EQ(main.ListView1->geometry().right() + 1, main.Panel13->x());
     EXPECT_EQ(main.GroupBox2->geometry(), QRect(3, 18, 796, 226));
     EXPECT_EQ(main.BitBtn1->geometry(), QRect(325, 251, 155, 42));
@@ -1311,7 +1314,10 @@ TEST_F(MainWindow, EveryFocusableControlIsNamedAndNoTwoAlike)
         EXPECT_FALSE(names.contains(a.name)) << a.name.toStdString();
         names << a.name;
     }
-    EXPECT_EQ(names.size(), 27); // all but the hidden description field, edit1
+    // All but the hidden description field, edit1; "Play" and "Play cuts" among them.
+    EXPECT_EQ(names.size(), 29);
+    EXPECT_TRUE(names.contains("Play"));
+    EXPECT_TRUE(names.contains("Play cuts"));
 
     // The labels beside the fields name them to a screen reader.
     const std::map<QString, QStringList> expected{
