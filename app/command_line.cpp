@@ -72,13 +72,6 @@ std::string unknownOption(const std::string& arg)
            "lists them)";
 }
 
-std::string strayArgument(const std::string& arg)
-{
-    return "velmora: unexpected argument " + quoted(arg) +
-           "; velmora takes no files on its command line: add them to the list in its window "
-           "(velmora --help lists the options)";
-}
-
 // The Qt option that `arg` spells, and whether its value is joined to it by "=".
 const QtOption* findQtOption(std::string_view arg, bool& joined)
 {
@@ -107,8 +100,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
         const std::string& arg = args[i];
         const bool hasNext = i + 1 < args.size();
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            line.error = strayArgument(arg);
-            return line;
+            line.names.push_back(arg);
+            continue;
         }
         if (arg == "--") {
             optionsEnded = true;
@@ -163,15 +156,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
 std::string usageText()
 {
     std::string text =
-        "Usage: velmora [--jobs N] [Qt's options]\n"
+        "Usage: velmora [--jobs N] [Qt's options] [FILE|FOLDER...]\n"
         "Takes silence out of audio files and puts it in, a whole batch at a time.\n"
-        "Files are added to the list in its window; the command line takes none.\n"
+        "Lists the files named as a drop lists them, and the audio files of a folder\n"
+        "named as the folder button lists them.\n"
         "\n"
         "  --jobs N, --jobs=N  convert N files at once (1 or more); by default as many as\n"
         "                      the machine has cores\n"
         "  -h, --help          print this text and end\n"
         "  --version           print the version and end\n"
-        "  --                  end the options; nothing may follow\n"
+        "  --                  end the options; what follows are files and folders\n"
         "\n"
         "Qt's own options are accepted and passed on to Qt, with one dash or two:\n";
     // The list comes from the table that the parse reads, wrapped to the width of the rest.

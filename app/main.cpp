@@ -25,5 +25,5 @@ int main(int argc, char* argv[])
     velmora::VelmoraApplication app(argc, argv);
     velmora::QtDialogs dialogs;
     app.setDialogs(&dialogs);
-    return velmora::runStartup(app, dialogs, line.jobs);
+    return velmora::runStartup(app, dialogs, line.jobs, line.names);
 }

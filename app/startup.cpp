@@ -9,6 +9,7 @@
 #include "ui/velmora_icon.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@
 namespace velmora
 {
 
-int runStartup(QApplication& app, Dialogs& dialogs, int jobs)
+int runStartup(QApplication& app, Dialogs& dialogs, int jobs, const std::vector<std::string>& names)
 {
     auto flash = std::make_unique<Tflash>();
     flash->show();
@@ -41,6 +42,10 @@ int runStartup(QApplication& app, Dialogs& dialogs, int jobs)
     // A signal cancels a running batch as the Cancel button does, then ends the program.
     endOnTerminationSignals([progress = &forms->progress] { progress->stopBatch(); });
     forms->main.show();
+    // Listed once the window is up, so that a message about a missing name has a window to sit on.
+    if (!names.empty())
+        QTimer::singleShot(0, &forms->main,
+                           [main = &forms->main, names] { main->openNames(names); });
     return app.exec();
 }
 

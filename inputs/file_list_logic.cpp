@@ -186,4 +186,44 @@ std::vector<std::string> folderScanPaths(const std::string& folder)
     return folderEntries(folder).files;
 }
 
+OpenedNames openedNames(const std::vector<std::string>& names, const std::string& currentFolder)
+{
+    OpenedNames opened;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (name.empty()) {
+            opened.missing.push_back(name);
+            continue;
+        }
+        // The list shows whole paths, as a drop gives them.
+        std::string path =
+            std::filesystem::path(name.front() == '/' ? name : currentFolder + "/" + name)
+                .lexically_normal()
+                .string();
+        if (::stat(path.c_str(), &st) != 0) {
+            opened.missing.push_back(name);
+        } else if (S_ISDIR(st.st_mode)) {
+            if (path.back() != '/')
+                path += '/';
+            const std::vector<std::string> files = folderScanPaths(path);
+            opened.files.insert(opened.files.end(), files.begin(), files.end());
+        } else if (extensionAccepted(path)) {
+            opened.files.push_back(path);
+        }
+    }
+    return opened;
+}
+
+std::string missingNamesText(const std::vector<std::string>& names, std::size_t shown)
+{
+    std::string text = names.size() == 1
+                           ? "This file or folder does not exist:"
+                           : std::to_string(names.size()) + " files or folders do not exist:";
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i)
+        text += "\n" + names[i];
+    if (names.size() > shown)
+        text += "\n... and " + std::to_string(names.size() - shown) + " more";
+    return text;
+}
+
 } // namespace velmora

@@ -55,6 +55,20 @@ FolderEntries folderEntries(const std::string& folder); // `folder` ends with "/
 // sub-folders.
 std::vector<std::string> folderScanPaths(const std::string& folder);
 
+// What the names given on the command line add to the list, in their order: a folder's files as
+// the folder button adds them (folderScanPaths), a file as a drop takes it (only with an accepted
+// extension); a relative name is taken from `currentFolder`. The names that do not exist are kept
+// for one message.
+struct OpenedNames {
+    std::vector<std::string> files;
+    std::vector<std::string> missing;
+};
+OpenedNames openedNames(const std::vector<std::string>& names, const std::string& currentFolder);
+
+// The one message naming what could not be opened: at most `shown` names, one a line, and how
+// many more there are.
+std::string missingNamesText(const std::vector<std::string>& names, std::size_t shown = 20);
+
 } // namespace velmora
 
 #include <stdexcept>

@@ -64,6 +64,9 @@ public:
     // How many files the batch converts at once, as asked on the command line (0: the default);
     // the preview decodes as many.
     void setJobs(int requested);
+    // The files and folders named on the command line, listed as a drop and the folder button
+    // list them; the names that do not exist are said in one message.
+    void openNames(const std::vector<std::string>& names);
 
     // The settings, read from the controls
     FieldTexts fieldTexts() const override;

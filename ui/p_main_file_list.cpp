@@ -9,6 +9,7 @@
 #include "ui/dialogs.h"
 #include "ui/velmora_application.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -243,6 +244,30 @@ bool Tmain::dragAppMessage(QObject* target, QEvent* event)
     default:
         return false;
     }
+}
+
+void Tmain::openNames(const std::vector<std::string>& names)
+{
+    const OpenedNames opened =
+        openedNames(names, QFile::encodeName(QDir::currentPath()).toStdString());
+    ListView1->setUpdatesEnabled(false);
+    {
+        struct Redraw {
+            QWidget* list;
+            ~Redraw() { list->setUpdatesEnabled(true); }
+        } redraw{ListView1};
+        for (const std::string& path : opened.files) {
+            try {
+                add_file_b(path);
+            } catch (const std::exception&) {
+                break; // as a drop: the list ends at the first file that cannot be added
+            }
+        }
+    }
+    if (!opened.missing.empty())
+        dialogs_.message(this, QString::fromLatin1(product::title),
+                         QString::fromLocal8Bit(missingNamesText(opened.missing)),
+                         MessageIcon::exclamation);
 }
 
 void Tmain::btn_removeClick()

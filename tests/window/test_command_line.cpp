@@ -1,5 +1,5 @@
-// The program's command line: --jobs N, --help and --version, Qt's own options passed on, every
-// other argument refused before any window opens.
+// The program's command line: --jobs N, --help and --version, Qt's own options passed on, files
+// and folders to list, every other option refused before any window opens.
 #include "app/command_line.h"
 #include "rules/job_count.h"
 #include "rules/product.h"
@@ -110,7 +110,6 @@ const std::string takesJobs =
     "--jobs takes the number of files to convert at once, a whole number of 1 or more";
 const std::string takesOptions =
     "velmora takes --jobs N, --help, --version and Qt's own options (velmora --help lists them)";
-const std::string takesNoFiles = "velmora takes no files on its command line";
 const std::string readsQtValue = "Qt reads the argument after it";
 
 const Refusal refusals[] = {
@@ -145,21 +144,8 @@ const Refusal refusals[] = {
     {"QtOptionWithEquals", {"-platform=xcb"}, "unknown option \"-platform=xcb\"", takesOptions},
     {"QtOptionAlone", {"-platform"}, "-platform is missing its value", readsQtValue},
     {"QtOptionAloneAtTheEnd", {"--jobs", "2", "--style"}, "--style is missing", readsQtValue},
-    // Files and other stray arguments
-    {"AFile", {"foo.wav"}, "unexpected argument \"foo.wav\"", takesNoFiles},
-    {"AFileAfterOptions", {"--jobs", "2", "/music/a.wav"}, "\"/music/a.wav\"", takesNoFiles},
-    {"AWordAfterAQtValue", {"-style", "fusion", "extra"}, "\"extra\"", takesNoFiles},
-    {"ADashAlone", {"-"}, "unexpected argument \"-\"", takesNoFiles},
-    {"AnEmptyArgument", {""}, "unexpected argument \"\"", takesNoFiles},
-    {"AFileAfterTheEndOfOptions",
-     {"--", "foo.wav"},
-     "unexpected argument \"foo.wav\"",
-     takesNoFiles},
-    {"AnOptionAfterTheEndOfOptions",
-     {"--", "--jobs", "2"},
-     "unexpected argument \"--jobs\"",
-     takesNoFiles},
-    {"TheEndOfOptionsTwice", {"--", "--"}, "unexpected argument \"--\"", takesNoFiles},
+    // An unknown option among names is still refused.
+    {"AnUnknownOptionAfterAFile", {"a.wav", "--fast"}, "unknown option \"--fast\"", takesOptions},
 };
 
 void PrintTo(const Refusal& r, std::ostream* os)
@@ -183,6 +169,34 @@ TEST_P(Refused, NamesTheArgumentAndWhatTheProgramTakes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(refusals), test::caseName<Refusal>);
+
+// Every argument that is no option is a name to list, as a file manager's "Open With" hands them
+// over; after "--" even one that starts with "-".
+TEST(CommandLine, NamesAreFilesAndFoldersToList)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> names;
+        int jobs;
+    } cases[] = {
+        {{"foo.wav"}, {"foo.wav"}, 0},
+        {{"--jobs", "2", "/music/a.wav", "/music/B"}, {"/music/a.wav", "/music/B"}, 2},
+        {{"a.wav", "--jobs", "3", "b.wav"}, {"a.wav", "b.wav"}, 3},
+        {{"-style", "fusion", "extra"}, {"extra"}, 0}, // after a Qt option's value
+        {{"-"}, {"-"}, 0},
+        {{""}, {""}, 0}, // said missing once the window is up
+        {{"--", "foo.wav"}, {"foo.wav"}, 0},
+        {{"--", "--jobs", "2"}, {"--jobs", "2"}, 0},
+        {{"--", "--"}, {"--"}, 0},
+    };
+    for (const auto& c : cases) {
+        const auto line = parseCommandLine(c.args);
+        EXPECT_EQ(line.error, "") << testing::PrintToString(c.args);
+        EXPECT_EQ(line.answer, "") << testing::PrintToString(c.args);
+        EXPECT_EQ(line.names, c.names) << testing::PrintToString(c.args);
+        EXPECT_EQ(line.jobs, c.jobs) << testing::PrintToString(c.args);
+    }
+}
 
 TEST(CommandLine, HelpAndVersionAnswerInsteadOfStarting)
 {

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -338,6 +339,43 @@ TEST_F(MainWindow, AddsTheAudioFilesOfAFolder)
     QTest::mouseClick(main.btn_openfolder, Qt::LeftButton);
     EXPECT_EQ(main.rowCount(), 8);
     EXPECT_TRUE(errors.shown.messages.empty());
+}
+
+// The names a file manager's "Open With" hands over: files as a drop takes them, a folder's audio
+// files as the folder button lists them, a relative name from the current folder, and one message
+// for the names that do not exist.
+TEST_F(MainWindow, ListsTheFilesAndFoldersNamedOnTheCommandLine)
+{
+    file("a.wav");
+    file("notes.txt");
+    fs::create_directory(path("F"));
+    file("F/y.mp3");
+    file("F/x.flac");
+    file("F/readme.txt");
+    fs::create_directory(path("F/G"));
+    file("F/G/z.wav");
+    file("b.ogg");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    main.openNames(
+        {path("a.wav"), path("notes.txt"), path("F"), "gone.wav", "./b.ogg", path("gone too")});
+    QDir::setCurrent(before);
+
+    EXPECT_EQ(rows(),
+              (QStringList{qpath("a.wav"), qpath("F/x.flac"), qpath("F/y.mp3"), qpath("b.ogg")}));
+    EXPECT_EQ(label(), "4 Files");
+    EXPECT_TRUE(main.ListView1->updatesEnabled());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(
+        dialogs.messages[0].text,
+        QString::fromStdString("2 files or folders do not exist:\ngone.wav\n" + path("gone too")));
+    EXPECT_EQ(dialogs.messages[0].caption, "Velmora");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::exclamation);
+
+    // Names that all exist say nothing.
+    main.openNames({path("a.wav")});
+    EXPECT_EQ(main.rowCount(), 5);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 TEST_F(MainWindow, AFifoInAScannedFolderEndsTheScanWithoutHanging)
