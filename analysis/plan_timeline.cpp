@@ -60,6 +60,20 @@ std::int64_t samePlace(const Plan& before, const Plan& after, std::int64_t resul
     return resultFrameOf(after, fileFrameOf(before, resultFrame));
 }
 
+std::int64_t stripFrameOf(const Plan& plan, std::int64_t resultFrame)
+{
+    if (plan.padding)
+        return std::clamp<std::int64_t>(resultFrame, 0, plan.framesAfter);
+    return fileFrameOf(plan, resultFrame);
+}
+
+std::int64_t resultFrameOfStrip(const Plan& plan, std::int64_t stripFrame)
+{
+    if (plan.padding)
+        return std::clamp<std::int64_t>(stripFrame, 0, plan.framesAfter);
+    return resultFrameOf(plan, stripFrame);
+}
+
 std::vector<std::int64_t> joinsOf(const Plan& plan)
 {
     std::vector<std::int64_t> joins;

@@ -24,6 +24,13 @@ std::int64_t fileFrameOf(const Plan& plan, std::int64_t resultFrame);
 // field changed while playing, playback goes on from the same sound.
 std::int64_t samePlace(const Plan& before, const Plan& after, std::int64_t resultFrame);
 
+// The waveform draws the silence added before the file, the file, and the silence added after:
+// the frame of that timeline where the result's frame `resultFrame` is drawn (a trim's result
+// runs over the file's frames it keeps), and the result's frame a click at `stripFrame` starts
+// from (a click on a cut starts at its join).
+std::int64_t stripFrameOf(const Plan& plan, std::int64_t resultFrame);
+std::int64_t resultFrameOfStrip(const Plan& plan, std::int64_t stripFrame);
+
 // The result's frames where the removed pieces were, in order: each cut's join. A cut at an end
 // of the file has its join at that end of the result.
 std::vector<std::int64_t> joinsOf(const Plan& plan);

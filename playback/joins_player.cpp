@@ -9,7 +9,7 @@ JoinsPlayer::~JoinsPlayer()
 }
 
 bool JoinsPlayer::play(const std::string& path, const PlaybackSource& source,
-                       std::vector<JoinRange> ranges, Playing playing)
+                       std::vector<JoinRange> ranges, Playing playing, int first)
 {
     stop();
     path_ = path;
@@ -26,7 +26,7 @@ bool JoinsPlayer::play(const std::string& path, const PlaybackSource& source,
         ++current_;
         playNext();
     });
-    current_ = 0;
+    current_ = first;
     return playNext();
 }
 

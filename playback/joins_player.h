@@ -22,10 +22,10 @@ public:
     explicit JoinsPlayer(Player& player) : player_(player) {}
     ~JoinsPlayer();
 
-    // Stops what plays and plays the ranges (joinRanges) in order. False when the first cannot
-    // start.
+    // Stops what plays and plays the ranges (joinRanges) in order, from the one at `first`. False
+    // when that one cannot start.
     bool play(const std::string& path, const PlaybackSource& source, std::vector<JoinRange> ranges,
-              Playing playing);
+              Playing playing, int first = 0);
     void stop();
     // The join playing now, -1 when none.
     int current() const { return current_; }

@@ -1,7 +1,5 @@
 #include "playback/pipe_source.h"
 
-#include <QSocketNotifier>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -23,18 +21,10 @@ void PipeSource::attach(int fd)
     fd_ = fd;
     paddingLeft_ = padding_;
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-        // Once told, quiet until a read finds the pipe empty again: the pipe stays readable
-        // while it holds anything, and the sink pulls at its own pace.
-        watch(false);
-        emit readyRead();
-    });
 }
 
 void PipeSource::detach()
 {
-    notifier_.reset();
     if (isOpen())
         close();
     fd_ = -1;
@@ -69,8 +59,6 @@ qint64 PipeSource::readData(char* data, qint64 maxSize)
         // read, ends the stream; a part of a frame left then is no sound.
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             ended_ = true;
-        else
-            watch(true);
         break;
     }
     const qint64 whole = held / frame * frame;
@@ -83,12 +71,6 @@ qint64 PipeSource::readData(char* data, qint64 maxSize)
         return whole + silence;
     }
     return whole;
-}
-
-void PipeSource::watch(bool on)
-{
-    if (notifier_)
-        notifier_->setEnabled(on);
 }
 
 } // namespace velmora

@@ -3,18 +3,14 @@
 #include <QIODevice>
 
 #include <cstddef>
-#include <memory>
 #include <vector>
-
-class QSocketNotifier;
 
 namespace velmora
 {
 
-// A non-blocking pipe read as a sequential device, for a QAudioSink that pulls from it on the
-// main thread: a read returns what the pipe holds now, never waits for more, and hands out whole
-// frames only, since the sound server refuses part of one. After a read that found the pipe
-// empty, readyRead() tells when it holds more: a sink may stop pulling until then.
+// A non-blocking pipe read as a sequential device, on the main thread: a read returns what the
+// pipe holds now, never waits for more, and hands out whole frames only, since the sound server
+// refuses part of one.
 class PipeSource : public QIODevice
 {
 public:
@@ -40,11 +36,8 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    void watch(bool on);
-
     int fd_ = -1;
     int frameBytes_;
-    std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<char> partial_; // the start of a frame that the pipe held only part of
     bool ended_ = false;
     qint64 delivered_ = 0;

@@ -35,6 +35,9 @@ Player::Player(QObject* parent) : QObject(parent), source_(playbackFrameBytes)
     // once when it goes idle, which may be before the encoder's end.
     watch_.setInterval(50);
     QObject::connect(&watch_, &QTimer::timeout, this, [this] { check(); });
+    // A tenth of the server's buffer: it never runs dry while the main thread is free enough.
+    feed_.setInterval(20);
+    QObject::connect(&feed_, &QTimer::timeout, this, [this] { feed(); });
 }
 
 Player::~Player()
@@ -72,14 +75,29 @@ bool Player::play(const std::string& path, const PlaybackSource& source, const P
         sink_ = std::make_unique<QAudioSink>(device, playbackFormat());
         sink_->setBufferSize(bufferBytes);
     }
-    sink_->start(&source_);
-    if (sink_->state() == QAudio::StoppedState) {
+    out_ = sink_->start();
+    if (out_ == nullptr || sink_->state() == QAudio::StoppedState) {
         stop();
         return false;
     }
     playing_ = true;
+    feed();
+    feed_.start();
     watch_.start();
     return true;
+}
+
+void Player::feed()
+{
+    if (!playing_ || out_ == nullptr)
+        return;
+    const qsizetype room = sink_->bytesFree() / playbackFrameBytes * playbackFrameBytes;
+    if (room <= 0)
+        return;
+    buffer_.resize(static_cast<std::size_t>(room));
+    const qint64 got = source_.read(buffer_.data(), room);
+    if (got > 0)
+        out_->write(buffer_.data(), got);
 }
 
 void Player::stop()
@@ -87,7 +105,9 @@ void Player::stop()
     if (playing_)
         stoppedAt_ = position();
     playing_ = false;
+    feed_.stop();
     watch_.stop();
+    out_ = nullptr;
     if (sink_)
         sink_->stop();
     source_.detach();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAudioSink;
 
@@ -19,8 +20,11 @@ namespace velmora
 {
 
 // Plays a stretch of a file's result through the desktop's sound server: an encoder run writes
-// the samples into a pipe (PlaybackRun), a QAudioSink pulls them on this thread as it needs them.
-// Nothing here waits for the encoder or the server, so the window stays free while it plays.
+// the samples into a pipe (PlaybackRun), and a timer on this thread hands what the pipe holds to
+// a QAudioSink, as much as the server has room for. The sink is fed, not left to pull: Qt's
+// PulseAudio sink stops pulling after one read that finds nothing, which an encoder just started
+// gives, and may not start again. Nothing here waits for the encoder or the server, so the
+// window stays free while it plays.
 class Player : public QObject
 {
 public:
@@ -52,6 +56,7 @@ public:
 
 private:
     void check();
+    void feed();
     void finish(bool played);
     std::int64_t heardFrames() const;
 
@@ -59,6 +64,9 @@ private:
     PipeSource source_;
     QAudioDevice device_;
     std::unique_ptr<QAudioSink> sink_;
+    QIODevice* out_ = nullptr; // the sink's own device, while it plays
+    std::vector<char> buffer_;
+    QTimer feed_;
     QTimer watch_;
     PlaybackRange range_;
     std::int64_t stoppedAt_ = 0;

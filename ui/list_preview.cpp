@@ -271,13 +271,25 @@ std::optional<PlaybackSelection> ListPreview::selectedForPlayback()
     return PlaybackSelection{path, result->trace, *reading.settings, std::move(*plan)};
 }
 
+void ListPreview::setSelectionShown(std::function<void(const std::string&)> shown)
+{
+    shown_ = std::move(shown);
+}
+
 void ListPreview::showSelected()
+{
+    const std::string path = drawSelected();
+    if (shown_)
+        shown_(path);
+}
+
+std::string ListPreview::drawSelected()
 {
     const QList<QTreeWidgetItem*> selected = list_.selectedItems();
     if (selected.isEmpty() || !enabled_) {
         strip_.clear();
         tellSelectedThreshold({});
-        return;
+        return {};
     }
     const std::string path = pathOf(*selected.front());
     const PreviewResult* result = queue_->result(path);
@@ -287,26 +299,27 @@ void ListPreview::showSelected()
         queue_->prefer(path);
         strip_.showMessage(QStringLiteral("Working out the waveform..."));
         tellSelectedThreshold({});
-        return;
+        return path;
     }
     if (!result->trace) {
         strip_.showMessage(QString::fromStdString(result->reason) + QStringLiteral(": ") +
                            QString::fromLocal8Bit(result->detail));
         tellSelectedThreshold({});
-        return;
+        return path;
     }
     const FieldTexts now = settings_();
     const std::optional<Plan> plan = planOf(*result->trace, now);
     strip_.showPlan(result->trace, plan);
     if (plan && !plan->padding) {
         tellSelectedThreshold(plan->threshold.text);
-        return;
+        return path;
     }
     // A mode that adds silence, or a refused field, plans no threshold; the file's own level is
     // still worth showing.
     const std::optional<Threshold> chosen = thresholdFrom(now.threshold);
     tellSelectedThreshold(chosen ? thresholdFor(noiseFloorDecibels(*result->trace), *chosen).text
                                  : now.threshold);
+    return path;
 }
 
 } // namespace velmora

@@ -57,6 +57,10 @@ public:
     // or an empty text while no file is selected or its levels are not known.
     void setSelectedThresholdTold(std::function<void(const std::string&)> told);
 
+    // Told whenever the strip shows the selection anew, with the selected file's path (empty for
+    // none): playback follows the file and the settings shown.
+    void setSelectionShown(std::function<void(const std::string& path)> shown);
+
     PreviewQueue& queue() { return *queue_; }
     // The selected file, when its trace is worked out and the settings can be used.
     std::optional<PlaybackSelection> selectedForPlayback();
@@ -71,6 +75,8 @@ private:
     void replanSome();
     void showRow(QTreeWidgetItem& item);
     void showSelected();
+    // The strip shows the selection; returns its path, empty for none.
+    std::string drawSelected();
     void tellSelectedThreshold(const std::string& threshold);
     void updateJobs();
     static std::string pathOf(const QTreeWidgetItem& item);
@@ -86,6 +92,7 @@ private:
     std::unordered_multimap<std::string, QTreeWidgetItem*> rows_; // the list's rows by path
     QTimer* selectTimer_; // the strip follows the selection once the event loop turns
     std::function<void(const std::string&)> toldThreshold_;
+    std::function<void(const std::string&)> shown_;
     int requested_ = 0;
     int nextRow_ = 0;    // the replan's progress through the list
     FieldTexts planned_; // the settings the column shows

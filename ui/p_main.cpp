@@ -59,7 +59,8 @@ Tmain::Tmain(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(
     waveform->setObjectName(QStringLiteral("waveform"));
     strip->addWidget(waveform, 1);
     // The preview is made below; the buttons ask it only when pressed.
-    playControls = new PlayControls([this] { return preview->selectedForPlayback(); }, central);
+    playControls =
+        new PlayControls([this] { return preview->selectedForPlayback(); }, *waveform, central);
     strip->addWidget(playControls);
     column->addLayout(strip);
     buildPanel12();
@@ -81,6 +82,8 @@ Tmain::Tmain(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(
         });
     preview->setSelectedThresholdTold(
         [this](const std::string& threshold) { showSelectedThreshold(threshold); });
+    preview->setSelectionShown(
+        [this](const std::string& path) { playControls->selectionShown(path); });
 
     Timer_endmsg = new QTimer(this);
     Timer_endmsg->setObjectName(QStringLiteral("Timer_endmsg"));

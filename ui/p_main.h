@@ -15,6 +15,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -180,6 +181,9 @@ protected:
 private:
     // A row's output sub-folder, beside its path in Qt::UserRole.
     static constexpr int subfolderRole = Qt::UserRole + 1;
+
+    // Space and Escape for playback; true when the key was taken.
+    bool playKey(QObject* watched, const QKeyEvent& key);
 
     void FormCreate();
     void buildFileList();

@@ -55,12 +55,34 @@ void Tmain::setTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+bool Tmain::playKey(QObject* watched, const QKeyEvent& key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    // Space in the list or on the waveform plays or stops, as a media player's does.
+    if (key.key() == Qt::Key_Space && (watched == ListView1 || watched == waveform) &&
+        playControls->available()) {
+        if (!key.isAutoRepeat())
+            playControls->togglePlay();
+        return true;
+    }
+    // Escape stops playback from anywhere in the window; otherwise it is left alone.
+    if (key.key() == Qt::Key_Escape && playControls->playing() && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        playControls->stop();
+        return true;
+    }
+    return false;
+}
+
 bool Tmain::eventFilter(QObject* watched, QEvent* event)
 {
     if (dragAppMessage(watched, event))
         return true;
 
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && playKey(watched, *static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == ListView1 && type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Delete) {

@@ -15,6 +15,15 @@ double frameToX(std::int64_t frame, std::int64_t totalFrames, int width)
     return static_cast<double>(frame) * width / static_cast<double>(totalFrames);
 }
 
+std::int64_t xToFrame(double x, std::int64_t totalFrames, int width)
+{
+    if (totalFrames <= 0 || width <= 0)
+        return 0;
+    const auto frame =
+        static_cast<std::int64_t>(std::llround(x * static_cast<double>(totalFrames) / width));
+    return std::clamp<std::int64_t>(frame, 0, totalFrames);
+}
+
 std::vector<PixelRun> pixelRuns(const std::vector<Span>& spans, std::int64_t offset,
                                 std::int64_t totalFrames, int width)
 {

@@ -23,6 +23,9 @@ struct PixelRun {
 // The x of a frame on a timeline of `totalFrames` drawn `width` pixels wide; 0 for an empty one.
 double frameToX(std::int64_t frame, std::int64_t totalFrames, int width);
 
+// The frame at `x` of such a timeline, within [0, totalFrames]: where a click falls.
+std::int64_t xToFrame(double x, std::int64_t totalFrames, int width);
+
 // The columns that `spans` (frames of the file, in order) cover when the file starts at frame
 // `offset` of the timeline. Each span gets at least one column, so that a cut of a few
 // milliseconds in a long file still shows; runs that touch or overlap become one.

@@ -3,6 +3,7 @@
 #include "analysis/noise_floor.h"
 #include "ui/waveform_scale.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -21,6 +22,9 @@ namespace
 // carries its own hatching (diagonal for cuts, horizontal for added silence) besides.
 const QColor removedColour(0xe0, 0x30, 0x30);
 const QColor addedColour(0x30, 0x78, 0xe0);
+
+// The time scale's ticks below the plot.
+constexpr int tickLength = 4;
 
 QColor withAlpha(QColor colour, int alpha)
 {
@@ -176,6 +180,10 @@ QSize WaveformStrip::minimumSizeHint() const
 
 void WaveformStrip::showPlan(std::shared_ptr<const LevelTrace> trace, std::optional<Plan> plan)
 {
+    if (trace != trace_) {
+        playhead_.reset();
+        markedCut_ = -1;
+    }
     trace_ = std::move(trace);
     plan_ = std::move(plan);
     message_.clear();
@@ -185,6 +193,8 @@ void WaveformStrip::showPlan(std::shared_ptr<const LevelTrace> trace, std::optio
 
 void WaveformStrip::showMessage(const QString& text)
 {
+    playhead_.reset();
+    markedCut_ = -1;
     trace_.reset();
     plan_.reset();
     message_ = text;
@@ -194,11 +204,60 @@ void WaveformStrip::showMessage(const QString& text)
 
 void WaveformStrip::clear()
 {
+    playhead_.reset();
+    markedCut_ = -1;
     trace_.reset();
     plan_.reset();
     message_.clear();
     setDescription({});
     update();
+}
+
+void WaveformStrip::setPlayhead(std::optional<std::int64_t> frame)
+{
+    if (frame == playhead_)
+        return;
+    playhead_ = frame;
+    update();
+}
+
+void WaveformStrip::setMarkedCut(int cut)
+{
+    if (cut == markedCut_)
+        return;
+    markedCut_ = cut;
+    update();
+}
+
+QRect WaveformStrip::plotRect() const
+{
+    QRect plot = rect().adjusted(3, 3, -3, -3);
+    plot.setBottom(plot.bottom() - fontMetrics().height() - tickLength - 1);
+    return plot;
+}
+
+std::int64_t WaveformStrip::timelineFrames() const
+{
+    if (plan_)
+        return plan_->addedBegin + plan_->framesBefore + plan_->addedEnd;
+    return trace_ ? trace_->frames : 0;
+}
+
+std::optional<std::int64_t> WaveformStrip::frameAt(int x) const
+{
+    const std::int64_t total = timelineFrames();
+    const QRect plot = plotRect();
+    if (!message_.isEmpty() || total <= 0 || plot.width() <= 0)
+        return std::nullopt;
+    return xToFrame(x - plot.left() + 0.5, total, plot.width());
+}
+
+void WaveformStrip::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    if (const auto frame = frameAt(qRound(event->position().x())))
+        emit clicked(*frame);
 }
 
 void WaveformStrip::setDescription(const QString& text)
@@ -233,28 +292,17 @@ void WaveformStrip::paintEvent(QPaintEvent*)
         return;
     }
 
-    // The timeline: the silence added before, the file, the silence added after.
-    std::int64_t addedBegin = 0, fileFrames = 0, addedEnd = 0;
-    int rate = 0;
-    if (plan_) {
-        addedBegin = plan_->addedBegin;
-        fileFrames = plan_->framesBefore;
-        addedEnd = plan_->addedEnd;
-        rate = plan_->rate;
-    } else if (trace_) {
-        fileFrames = trace_->frames;
-        rate = trace_->rate;
-    }
-    const std::int64_t total = addedBegin + fileFrames + addedEnd;
+    const std::int64_t addedBegin = plan_ ? plan_->addedBegin : 0;
+    const std::int64_t fileFrames = plan_ ? plan_->framesBefore : trace_ ? trace_->frames : 0;
+    const int rate = plan_ ? plan_->rate : trace_ ? trace_->rate : 0;
+    const std::int64_t total = timelineFrames();
     if (total <= 0 || rate <= 0 || inner.width() <= 0) {
         drawFocus();
         return;
     }
 
     const QFontMetrics fm = fontMetrics();
-    const int tickLength = 4;
-    QRect plot = inner;
-    plot.setBottom(inner.bottom() - fm.height() - tickLength - 1);
+    const QRect plot = plotRect();
     const int width = plot.width();
 
     // The envelope, one vertical line a column, mirrored about the middle.
@@ -293,12 +341,34 @@ void WaveformStrip::paintEvent(QPaintEvent*)
         };
         if (addedBegin > 0)
             drawAdded({0, addedBegin});
-        if (addedEnd > 0)
+        if (plan_->addedEnd > 0)
             drawAdded({addedBegin + fileFrames, total});
     }
 
     if (plan_ && showsLevels(*plan_))
         drawLevels(p, plot, *plan_);
+
+    // The cut whose join is playing: its block outlined in the highlight colour.
+    const QColor highlight = pal.color(QPalette::Highlight);
+    if (plan_ && markedCut_ >= 0 && markedCut_ < static_cast<int>(plan_->removed.size())) {
+        const Span cut = plan_->removed[static_cast<std::size_t>(markedCut_)];
+        for (const PixelRun& run : pixelRuns({cut}, addedBegin, total, width)) {
+            p.setPen(QPen(highlight, 3));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(plot.left() + run.left, plot.top() + 1.5, run.right - run.left,
+                              plot.height() - 3));
+        }
+    }
+    // The playhead: a line across the plot, edged with the base colour to stand out over the
+    // envelope and the hatching.
+    if (playhead_) {
+        const double x =
+            plot.left() + std::min(frameToX(*playhead_, total, width), width - 1.0) + 0.5;
+        p.setPen(QPen(withAlpha(pal.color(QPalette::Base), 200), 4));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.setPen(QPen(highlight, 2));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    }
 
     // The time scale: a base line, ticks, and labels far enough apart not to touch.
     const QColor scaleColour = pal.color(QPalette::Text);

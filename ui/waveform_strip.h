@@ -33,13 +33,34 @@ public:
     // Nothing selected: an empty strip.
     void clear();
 
+    // A line where playback is, or will start, in frames of the strip's timeline (the silence
+    // added before, the file, the silence added after); none without a value. The cut whose join
+    // is playing is marked (its index in the plan's removed pieces; -1 for none). Both go when
+    // another file is shown.
+    void setPlayhead(std::optional<std::int64_t> frame);
+    void setMarkedCut(int cut);
+    std::optional<std::int64_t> playhead() const { return playhead_; }
+    const LevelTrace* shownTrace() const { return trace_.get(); }
+    int markedCut() const { return markedCut_; }
+    // The timeline's frame at the widget's x, when a waveform is shown.
+    std::optional<std::int64_t> frameAt(int x) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // A click on the waveform, at that frame of its timeline.
+    void clicked(qint64 frame);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The plot's rectangle: inside the frame, above the time scale.
+    QRect plotRect() const;
+    // The timeline's frames: the silence added before, the file, the silence added after.
+    std::int64_t timelineFrames() const;
     void setDescription(const QString& text);
     // The file's floor and the threshold that the plan used, as lines with their labels.
     void drawLevels(QPainter& p, const QRect& plot, const Plan& plan) const;
@@ -47,6 +68,8 @@ private:
     std::shared_ptr<const LevelTrace> trace_;
     std::optional<Plan> plan_;
     QString message_;
+    std::optional<std::int64_t> playhead_;
+    int markedCut_ = -1;
 };
 
 // What the strip tells a screen reader about a trace and its plan: the plan's figures in words,

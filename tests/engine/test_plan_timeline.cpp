@@ -72,6 +72,34 @@ TEST(PlanTimeline, PaddingShiftsTheFileAndItsSilenceMapsToTheNearestEnd)
     EXPECT_TRUE(joinsOf(plan).empty());
 }
 
+TEST(PlanTimeline, TheWaveformDrawsTheAddedSilenceAndTheFilesKeptFrames)
+{
+    Plan padded;
+    padded.rate = 1000;
+    padded.padding = true;
+    padded.framesBefore = 1000;
+    padded.addedBegin = 250;
+    padded.addedEnd = 500;
+    padded.framesAfter = 1750;
+    const Plan cut = cutPlan();
+    struct Case {
+        const Plan& plan;
+        std::int64_t result, strip; // the result's frame and where the waveform draws it
+    };
+    // The padding's timeline is the result's; a trim's result runs over the file's kept frames.
+    const Case there[] = {{padded, 0, 0},       {padded, 100, 100}, {padded, 1749, 1749},
+                          {padded, 9000, 1750}, {cut, 0, 100},      {cut, 300, 500},
+                          {cut, 699, 899}};
+    for (const Case& c : there)
+        EXPECT_EQ(stripFrameOf(c.plan, c.result), c.strip) << "result frame " << c.result;
+    // A click: in the added silence it starts there, on a cut at its join, elsewhere on the
+    // frame heard there.
+    const Case clicked[] = {{padded, 100, 100}, {padded, 1750, 5000}, {cut, 0, 50},
+                            {cut, 300, 450},    {cut, 450, 650},      {cut, 700, 950}};
+    for (const Case& c : clicked)
+        EXPECT_EQ(resultFrameOfStrip(c.plan, c.strip), c.result) << "strip frame " << c.strip;
+}
+
 TEST(PlanTimeline, AChangedPlanGoesOnFromTheSameSound)
 {
     const Plan before = cutPlan();

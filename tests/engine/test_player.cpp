@@ -11,6 +11,7 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/convert_one.h"
 #include "tests/support/fake_encoder.h"
+#include "tests/support/recorded_sound.h"
 #include "tests/support/recording_report.h"
 #include "tests/support/sound_server.h"
 
@@ -33,98 +34,9 @@ namespace velmora
 namespace
 {
 
-using Stereo = std::vector<float>;
-
-Stereo decodedStereo(const std::string& path)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QStringLiteral(VELMORA_FFMPEG),
-                  {"-v", "error", "-nostdin", "-i", QString::fromStdString(path), "-ac", "2",
-                   "-c:a", "pcm_f32le", "-f", "f32le", "-"});
-    Stereo samples;
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        return samples;
-    const QByteArray bytes = process.readAllStandardOutput();
-    samples.resize(static_cast<std::size_t>(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    return samples;
-}
-
-// The first frame with a sample above the level, or the frame count.
-std::size_t firstLoudFrame(const Stereo& samples, float level)
-{
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (std::fabs(samples[i]) > level)
-            return i / 2;
-    return samples.size() / 2;
-}
-
-// The correlation of the expected frames [from, to) with the recorded frames shifted by `shift`,
-// over the frames both hold.
-double correlationAt(const Stereo& recorded, const Stereo& expected, std::ptrdiff_t shift,
-                     std::size_t from, std::size_t to)
-{
-    double ab = 0, aa = 0, bb = 0;
-    for (std::size_t f = from; f < to && f * 2 < expected.size(); ++f) {
-        const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(f) + shift;
-        if (r < 0 || static_cast<std::size_t>(r) * 2 >= recorded.size())
-            continue;
-        for (std::size_t c = 0; c < 2; ++c) {
-            const double x = recorded[static_cast<std::size_t>(r) * 2 + c];
-            const double y = expected[f * 2 + c];
-            ab += x * y;
-            aa += x * x;
-            bb += y * y;
-        }
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-}
-
-// How well the recording holds the expected sound: the correlation of all the expected frames
-// with those recorded, lined up where the first 1.3 s of the sound match best (within 50 ms of
-// where the sound begins in each), and which expected frames the recording lacks. The monitor may
-// miss the first few milliseconds of a stream: the server rewinds the sink to play a new stream at
-// once, which a monitor, already recorded, cannot follow.
-struct Match {
-    double correlation = 0;
-    std::size_t missingAtEnd = 0;   // expected frames after the recording's end
-    std::size_t missingAtStart = 0; // expected frames before its start
-    std::size_t soundExpected = 0, soundRecorded = 0, recordedFrames = 0; // for the messages
-};
-Match matchRecording(const Stereo& recorded, const Stereo& expected)
-{
-    Match m;
-    m.soundExpected = firstLoudFrame(expected, 0.05f);
-    m.soundRecorded = firstLoudFrame(recorded, 0.05f);
-    m.recordedFrames = recorded.size() / 2;
-    const std::size_t expectedFrames = expected.size() / 2;
-    if (m.soundExpected >= expectedFrames || m.soundRecorded >= m.recordedFrames)
-        return m;
-    // The recording's frame r holds the expected frame r - shift.
-    const auto estimate =
-        static_cast<std::ptrdiff_t>(m.soundRecorded) - static_cast<std::ptrdiff_t>(m.soundExpected);
-    // The test's notes are one steady tone: a stretch that holds the onset and a join (the fades
-    // there) can line up in one way only.
-    const std::size_t from = m.soundExpected > 2400 ? m.soundExpected - 2400 : 0;
-    const std::size_t to = m.soundExpected + 60000;
-    std::ptrdiff_t shift = estimate;
-    double best = -2;
-    for (std::ptrdiff_t s = estimate - 2400; s <= estimate + 2400; ++s)
-        if (const double c = correlationAt(recorded, expected, s, from, to); c > best) {
-            best = c;
-            shift = s;
-        }
-    m.correlation = correlationAt(recorded, expected, shift, 0, expectedFrames);
-    m.missingAtStart = shift < 0 ? static_cast<std::size_t>(-shift) : 0;
-    const auto lastRecorded = static_cast<std::ptrdiff_t>(m.recordedFrames) - shift;
-    m.missingAtEnd =
-        lastRecorded < static_cast<std::ptrdiff_t>(expectedFrames)
-            ? expectedFrames - static_cast<std::size_t>(std::max<std::ptrdiff_t>(lastRecorded, 0))
-            : 0;
-    return m;
-}
+using test::Match;
+using test::matchRecording;
+using test::Stereo;
 
 class PlayerThroughServer : public testing::Test
 {
@@ -162,25 +74,7 @@ protected:
 
     Stereo converted(const FieldTexts& texts)
     {
-        test::OneFile host;
-        host.settings = texts;
-        host.settings.outputFolder = out_.path().toStdString();
-        Tffinfo info;
-        std::string reason;
-        if (!getfileinfo(reason, input(), info, host.description)) {
-            ADD_FAILURE() << reason;
-            return {};
-        }
-        info.filename = input();
-        test::RecordedProgress progress;
-        if (!test::convertOne(reason, info, host.settings, progress)) {
-            ADD_FAILURE() << reason;
-            return {};
-        }
-        const std::string output = out_.filePath("notes.wav").toStdString();
-        Stereo samples = decodedStereo(output);
-        ::unlink(output.c_str());
-        return samples;
+        return test::convertedStereo(input(), texts, out_.path().toStdString());
     }
 
     // Plays the whole result through the server and returns what its sink received.

@@ -78,6 +78,18 @@ TEST(WaveformScale, FrameToX)
     EXPECT_EQ(frameToX(5, 100, 0), 0);
 }
 
+TEST(WaveformScale, XToFrameIsFrameToXBackAndStaysOnTheTimeline)
+{
+    const std::int64_t frames = std::int64_t{192000} * 36000;
+    for (const std::int64_t frame : {std::int64_t{0}, frames / 3, frames / 2, frames})
+        EXPECT_NEAR(xToFrame(frameToX(frame, frames, 2000), frames, 2000), frame, 1);
+    EXPECT_EQ(xToFrame(250, 1000, 500), 500);
+    EXPECT_EQ(xToFrame(-3, 1000, 500), 0);
+    EXPECT_EQ(xToFrame(900, 1000, 500), 1000);
+    EXPECT_EQ(xToFrame(5, 0, 500), 0);
+    EXPECT_EQ(xToFrame(5, 100, 0), 0);
+}
+
 TEST(WaveformScale, PixelRunsTable)
 {
     const struct {
