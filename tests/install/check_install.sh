@@ -34,6 +34,8 @@ expect "the help page where the program looks for it" \
 expect "the desktop entry" cmp -s "$source/packaging/velmora.desktop" \
     "$share/applications/velmora.desktop"
 expect "the desktop entry is valid" desktop-file-validate "$share/applications/velmora.desktop"
+expect "the AppStream metadata" cmp -s "$source/packaging/velmora.metainfo.xml" \
+    "$share/metainfo/velmora.metainfo.xml"
 expect "the scalable icon" cmp -s "$source/packaging/velmora.svg" \
     "$share/icons/hicolor/scalable/apps/velmora.svg"
 for size in 16 32 48 64 128 256; do
