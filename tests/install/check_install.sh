@@ -35,7 +35,10 @@ expect "the desktop entry" cmp -s "$source/packaging/velmora.desktop" \
     "$share/applications/velmora.desktop"
 expect "the desktop entry is valid" desktop-file-validate "$share/applications/velmora.desktop"
 expect "the AppStream metadata" cmp -s "$source/packaging/velmora.metainfo.xml" \
-    "$share/metainfo/velmora.metainfo.xml"
+    "$share/metainfo/org.example.velmora.metainfo.xml"
+# Installed, the metadata is also checked against what it names: its file name, the desktop entry.
+expect "appstreamcli validate-tree --pedantic finds nothing in the installation" \
+    appstream_quiet validate-tree "$prefix"
 expect "the scalable icon" cmp -s "$source/packaging/velmora.svg" \
     "$share/icons/hicolor/scalable/apps/velmora.svg"
 for size in 16 32 48 64 128 256; do
@@ -48,7 +51,14 @@ expect "the probe helper is installed and says hello" \
 
 cli=$prefix/$bindir/velmora-cli
 expect "velmora-cli is installed" test -x "$cli"
-expect "velmora-cli's manual page" cmp -s "$source/cli/velmora-cli.1" "$prefix/share/man/man1/velmora-cli.1"
+# The manual pages are installed compressed.
+same_gzipped() {
+    gzip -dc "$2" | cmp -s "$1" -
+}
+expect "velmora-cli's manual page" same_gzipped "$source/cli/velmora-cli.1" \
+    "$prefix/share/man/man1/velmora-cli.1.gz"
+expect "velmora's manual page" same_gzipped "$source/app/velmora.1" \
+    "$prefix/share/man/man1/velmora.1.gz"
 expect "the installed velmora-cli converts with its own encoder" cli_converts "$cli" -u WINDIR
 
 expect "the build tree's program starts with no set-up" starts_main "$build/app/velmora" -u WINDIR

@@ -7,15 +7,7 @@ set -uo pipefail
 metainfo=$1 entry=$2 version=$3
 . "$(dirname "$0")/lib.sh"
 
-# appstreamcli ends with status 0 on infos and pedantic hints, so its lines are read too.
-validated() {
-    local out status
-    out=$(appstreamcli validate --pedantic --strict --no-net --explain "$metainfo" 2>&1)
-    status=$?
-    printf '%s\n' "$out"
-    [ "$status" -eq 0 ] && ! grep -q '^[EWIP]: ' <<<"$out"
-}
-expect "appstreamcli validate --pedantic finds nothing" validated
+expect "appstreamcli validate --pedantic finds nothing" appstream_quiet validate "$metainfo"
 
 # The newest release comes first.
 released=$(grep -o -m1 '<release [^>]*version="[^"]*"' "$metainfo" | sed 's/.*version="//; s/"$//')

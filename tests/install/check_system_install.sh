@@ -16,6 +16,8 @@ if ! apt-get install -y -q "$deb"; then
     finish
 fi
 expect "velmora is on the PATH" test "$(command -v velmora)" = /usr/bin/velmora
+expect "the encoder link leads to /usr/bin/ffmpeg" \
+    same_file /usr/lib/velmora/windows/servicemirk927/client.exe /usr/bin/ffmpeg
 expect "the installed velmora starts with its encoder" starts_main velmora -u WINDIR
 expect "velmora-cli is on the PATH" test "$(command -v velmora-cli)" = /usr/bin/velmora-cli
 expect "the installed velmora-cli converts with its encoder" cli_converts velmora-cli -u WINDIR

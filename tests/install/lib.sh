@@ -84,6 +84,17 @@ cli_converts() {
     rm -rf "$work"
 }
 
+# appstream_quiet <validate|validate-tree> <path>: appstreamcli finds nothing to say about the
+# AppStream metadata, pedantic hints included. It ends with status 0 on infos and pedantic hints,
+# so its lines are read too.
+appstream_quiet() {
+    local out status
+    out=$(appstreamcli "$1" --pedantic --strict --no-net --explain "$2" 2>&1)
+    status=$?
+    printf '%s\n' "$out"
+    [ "$status" -eq 0 ] && ! grep -q '^ *[EWIP]: ' <<<"$out"
+}
+
 finish() {
     if [ "$failures" -ne 0 ]; then
         echo "$failures check(s) failed" >&2
