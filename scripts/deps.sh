@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libglib2.0-dev ffmpeg libavformat-dev
           libgtest-dev libgmock-dev xvfb xauth dpkg-dev file fonts-dejavu-core
-          desktop-file-utils appstream lintian dbus parallel)
+          desktop-file-utils dbus parallel
+          appstream lintian libglib2.0-bin) # appstreamcli, lintian and gio, for the install tests
 
 missing=()
 for p in "${packages[@]}"; do
