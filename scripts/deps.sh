@@ -3,10 +3,12 @@
 set -euo pipefail
 
 # qt6-multimedia-dev: playback's sound output; pulseaudio and pulseaudio-utils: the player's tests
-# run a sound server of their own with a null sink and record it.
+# run a sound server of their own with a null sink and record it; appstream, lintian and
+# libglib2.0-bin (gio): the installation's tests.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libglib2.0-dev
           ffmpeg libavformat-dev libgtest-dev libgmock-dev xvfb xauth dpkg-dev file
-          fonts-dejavu-core desktop-file-utils dbus parallel pulseaudio pulseaudio-utils)
+          fonts-dejavu-core desktop-file-utils dbus parallel pulseaudio pulseaudio-utils
+          appstream lintian libglib2.0-bin)
 
 missing=()
 for p in "${packages[@]}"; do

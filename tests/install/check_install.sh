@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix with `cmake --install` and checks what a desktop
 # finds there, then starts the installed program headless: it must pass its start-up check with
-# its own encoder link, wherever the prefix is.
+# its own encoder link, wherever the prefix is, and list the files that "Open With" hands it
+# through the installed desktop entry.
 # usage: check_install.sh <build dir> <source dir> <observer library> <encoder> <bin dir>
 #                         <data dir> <windows dir>   (the last three relative to the prefix)
 set -uo pipefail
@@ -34,6 +35,11 @@ expect "the help page where the program looks for it" \
 expect "the desktop entry" cmp -s "$source/packaging/velmora.desktop" \
     "$share/applications/velmora.desktop"
 expect "the desktop entry is valid" desktop-file-validate "$share/applications/velmora.desktop"
+expect "the AppStream metadata" cmp -s "$source/packaging/velmora.metainfo.xml" \
+    "$share/metainfo/org.example.velmora.metainfo.xml"
+# Installed, the metadata is also checked against what it names: its file name, the desktop entry.
+expect "appstreamcli validate-tree --pedantic finds nothing in the installation" \
+    appstream_quiet validate-tree "$prefix"
 expect "the scalable icon" cmp -s "$source/packaging/velmora.svg" \
     "$share/icons/hicolor/scalable/apps/velmora.svg"
 for size in 16 32 48 64 128 256; do
@@ -46,11 +52,33 @@ expect "the probe helper is installed and says hello" \
 
 cli=$prefix/$bindir/velmora-cli
 expect "velmora-cli is installed" test -x "$cli"
-expect "velmora-cli's manual page" cmp -s "$source/cli/velmora-cli.1" "$prefix/share/man/man1/velmora-cli.1"
+# The manual pages are installed compressed.
+same_gzipped() {
+    gzip -dc "$2" | cmp -s "$1" -
+}
+expect "velmora-cli's manual page" same_gzipped "$source/cli/velmora-cli.1" \
+    "$prefix/share/man/man1/velmora-cli.1.gz"
+expect "velmora's manual page" same_gzipped "$source/app/velmora.1" \
+    "$prefix/share/man/man1/velmora.1.gz"
 expect "the installed velmora-cli converts with its own encoder" cli_converts "$cli" -u WINDIR
 
 expect "the build tree's program starts with no set-up" starts_main "$build/app/velmora" -u WINDIR
 expect "the installed program starts with its own encoder" starts_main "$program" -u WINDIR
+
+# "Open With": the installed desktop entry's Exec line, run as a file manager runs it with two
+# files and a folder, lists the files and the folder's audio file in the installed program.
+open="$tmp/open with"
+mkdir -p "$open/A folder"
+touch "$open/a b.wav" "$open/it's 100%.MP3" "$open/A folder/x.flac" "$open/A folder/notes.txt"
+lists_opened() {
+    local listed
+    listed=$(opened_with "$share/applications/velmora.desktop" "$prefix/$bindir" 3 \
+        "$open/a b.wav" "$open/it's 100%.MP3" "$open/A folder") || return 1
+    sed 's/^/  listed: /' <<<"$listed"
+    [ "$listed" = "$(printf '%s\n' "$open/a b.wav" "$open/it's 100%.MP3" "$open/A folder/x.flac")" ]
+}
+expect "Open With through the desktop entry lists the files in the installed program" lists_opened
+
 mkdir "$tmp/empty"
 expect "WINDIR still comes first" fails_check "$program" WINDIR="$tmp/empty"
 

@@ -44,18 +44,46 @@ printf '%s\n' "$contents"
 # The file names (with " -> target" for links), without mode, owner, size and date.
 names=$(awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' <<<"$contents")
 has() { grep -qxF -- "$1" <<<"$names"; }
-for path in "./usr/bin/velmora" "./usr/bin/velmora-cli" "./usr/share/man/man1/velmora-cli.1" \
-    "./usr/$windir/servicemirk927/client.exe -> /usr/bin/ffmpeg" \
+for path in "./usr/bin/velmora" "./usr/bin/velmora-cli" \
+    "./usr/share/man/man1/velmora.1.gz" "./usr/share/man/man1/velmora-cli.1.gz" \
+    "./usr/share/doc/velmora/changelog.gz" "./usr/share/doc/velmora/copyright" \
     "./usr/share/velmora/help/index.html" \
     "./usr/share/velmora/help/preview-waveform.png" \
     "./usr/share/velmora/help/trim-all-levels.png" \
     "./usr/share/applications/velmora.desktop" \
+    "./usr/share/metainfo/org.example.velmora.metainfo.xml" \
     "./usr/share/icons/hicolor/scalable/apps/velmora.svg" \
     ./usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/velmora.png; do
     expect "contains $path" has "$path"
 done
+# The encoder link stays within /usr, so it is relative (Debian's policy) and leads from its place
+# to /usr/bin/ffmpeg.
+link_target=$(sed -n "s|^\./usr/$windir/servicemirk927/client.exe -> ||p" <<<"$names")
+echo "  encoder link: $link_target"
+expect "the encoder link is relative" test -n "$link_target" -a "${link_target#/}" = "$link_target"
+expect "the encoder link leads to /usr/bin/ffmpeg" \
+    test "$(realpath -ms "/usr/$windir/servicemirk927/$link_target")" = /usr/bin/ffmpeg
+
+# lintian, Debian's package checker, finds no error and no warning. (It warns against running as
+# root, which the tests may do; that line is no finding.)
+lintian_clean() {
+    local out status
+    out=$(lintian --fail-on error,warning "$deb" 2>&1)
+    status=$?
+    printf '%s\n' "$out"
+    [ "$status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$out"
+}
+expect "lintian reports no error and no warning" lintian_clean
 
 dpkg-deb --extract "$deb" "$tmp/root"
+changelog_version() {
+    gzip -dc "$tmp/root/usr/share/doc/velmora/changelog.gz" >"$tmp/changelog"
+    dpkg-parsechangelog -l "$tmp/changelog" -S Version
+}
+expect "the changelog's latest entry is version $version" test "$(changelog_version)" = "$version"
+# The package's encoder link leads to the ffmpeg of the root it is unpacked into, which the
+# dependency on ffmpeg provides in a system; here the unpacked root is given the system's.
+ln -s "$(command -v ffmpeg)" "$tmp/root/usr/bin/ffmpeg"
 helper=$(find "$tmp/root/usr" -name velmora-probe -type f)
 expect "the unpacked probe helper says hello" test "$("${helper:-/dev/null}" </dev/null | head -c 6)" = "hello "
 expect "the unpacked program starts with its own encoder" \

@@ -53,6 +53,26 @@ fails_check() {
     [[ $seen == 'message "Client program error! '* ]]
 }
 
+# opened_with <desktop entry> <bin dir> <rows> <name...>: runs the entry's Exec line with the names
+# as a file manager's "Open With" does (gio launch; the program found on the PATH, <bin dir>
+# first), headless with the start-up observer, waits for the window to list <rows> rows and prints
+# them, one a line. Returns non-zero, with the output on standard error, when the main window was
+# not seen. gio hands the names over and ends at once, but the program inherits the output, so
+# reading it waits for the program to end.
+opened_with() {
+    local entry=$1 bindir=$2 rows=$3
+    shift 3
+    local out status
+    out=$(env -u WINDIR PATH="$bindir:$PATH" VELMORA_OBSERVER_ROWS="$rows" \
+        QT_QPA_PLATFORM=offscreen LD_PRELOAD="$observer" timeout 120 gio launch "$entry" "$@" 2>&1)
+    status=$?
+    if [ "$status" -ne 0 ] || ! grep -q '^velmora-observer: main window "Velmora' <<<"$out"; then
+        printf 'exit status %s; output:\n%s\n' "$status" "$out" >&2
+        return 1
+    fi
+    sed -n 's/^velmora-observer: row "\(.*\)"$/\1/p' <<<"$out"
+}
+
 # same_file <a> <b>: both names lead to one file.
 same_file() {
     [ "$(readlink -f "$1")" = "$(readlink -f "$2")" ]
@@ -82,6 +102,17 @@ cli_converts() {
         return 1
     fi
     rm -rf "$work"
+}
+
+# appstream_quiet <validate|validate-tree> <path>: appstreamcli finds nothing to say about the
+# AppStream metadata, pedantic hints included. It ends with status 0 on infos and pedantic hints,
+# so its lines are read too.
+appstream_quiet() {
+    local out status
+    out=$(appstreamcli "$1" --pedantic --strict --no-net --explain "$2" 2>&1)
+    status=$?
+    printf '%s\n' "$out"
+    [ "$status" -eq 0 ] && ! grep -q '^ *[EWIP]: ' <<<"$out"
 }
 
 finish() {

@@ -2,6 +2,9 @@
 // the program's start-up ended, and then ends the program:
 //   velmora-observer: main window "<title>"   the encoder check passed and the event loop runs
 //   velmora-observer: message "<text>"        the program shows a message (a failed check)
+// With VELMORA_OBSERVER_ROWS=N in its environment, it reports the main window only once the
+// window's file list holds N rows, each row's text first:
+//   velmora-observer: row "<path>"
 // The program itself has no test hooks; this only looks at its top-level widgets from inside its
 // own event loop, the way a person would look at the screen.
 
@@ -10,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdio>
@@ -27,6 +31,22 @@ void report(const char* what, const QString& text)
     std::fflush(stderr);
 }
 
+// True when the main window has listed what it was asked to wait for, after reporting its rows.
+// The names on the command line are listed just after the window shows, not with it.
+bool listed(QWidget* main)
+{
+    bool set = false;
+    const int rows = qEnvironmentVariableIntValue("VELMORA_OBSERVER_ROWS", &set);
+    if (!set)
+        return true;
+    const auto* list = main->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+    if (list == nullptr || list->topLevelItemCount() < rows)
+        return false;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        report("row", list->topLevelItem(i)->text(0));
+    return true;
+}
+
 // True once it has seen how the start-up ended and has begun closing the program.
 bool look()
 {
@@ -38,7 +58,7 @@ bool look()
             box->done(QMessageBox::Ok);
             return true;
         }
-        if (w->objectName() == QLatin1String("main")) {
+        if (w->objectName() == QLatin1String("main") && listed(w)) {
             report("main window", w->windowTitle());
             w->close();
             QCoreApplication::quit();
