@@ -26,7 +26,7 @@ expect "the encoder link is a link" test -L "$link"
 expect "the encoder link points at $encoder" test "$(readlink "$link")" = "$encoder"
 expect "the encoder link leads to the system's ffmpeg" same_file "$link" "$(command -v ffmpeg)"
 expect "the help page" cmp -s "$source/help/index.html" "$share/velmora/help/index.html"
-for picture in preview-waveform.png trim-all-levels.png; do
+for picture in preview-waveform.png trim-all-levels.png play-cuts.png; do
     expect "the help page's picture $picture" \
         cmp -s "$source/help/$picture" "$share/velmora/help/$picture"
 done

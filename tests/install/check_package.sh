@@ -50,6 +50,7 @@ for path in "./usr/bin/velmora" "./usr/bin/velmora-cli" \
     "./usr/share/velmora/help/index.html" \
     "./usr/share/velmora/help/preview-waveform.png" \
     "./usr/share/velmora/help/trim-all-levels.png" \
+    "./usr/share/velmora/help/play-cuts.png" \
     "./usr/share/applications/velmora.desktop" \
     "./usr/share/metainfo/org.example.velmora.metainfo.xml" \
     "./usr/share/icons/hicolor/scalable/apps/velmora.svg" \

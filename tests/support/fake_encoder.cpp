@@ -212,11 +212,15 @@ void withEveryDescriptorTaken(const std::function<void()>& action, int threads)
 namespace
 {
 
-// The children of this process, by their command names.
-std::vector<std::string> childNames()
+struct Child {
+    std::string pid, name, state;
+};
+
+// The children of this process.
+std::vector<Child> children()
 {
     const std::string self = std::to_string(::getpid());
-    std::vector<std::string> names;
+    std::vector<Child> found;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string line;
@@ -230,8 +234,18 @@ std::vector<std::string> childNames()
         std::string state, parent;
         rest >> state >> parent;
         if (parent == self)
-            names.push_back(line.substr(open + 1, close - open - 1));
+            found.push_back(
+                {entry.path().filename().string(), line.substr(open + 1, close - open - 1), state});
     }
+    return found;
+}
+
+// The children of this process, by their command names.
+std::vector<std::string> childNames()
+{
+    std::vector<std::string> names;
+    for (const Child& child : children())
+        names.push_back(child.name);
     return names;
 }
 
@@ -248,6 +262,20 @@ int encoderProcessCount()
     return static_cast<int>(std::count_if(names.begin(), names.end(), [](const std::string& name) {
         return name != "velmora-probe" && name != "pulseaudio" && name != "parec";
     }));
+}
+
+std::string childProcessList()
+{
+    std::string list;
+    for (const Child& child : children()) {
+        std::ifstream cmdline("/proc/" + child.pid + "/cmdline");
+        std::string command;
+        std::getline(cmdline, command);
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        list +=
+            child.pid + " " + child.state + " " + (command.empty() ? child.name : command) + "\n";
+    }
+    return list;
 }
 
 int openDescriptorCount()

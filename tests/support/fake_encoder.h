@@ -73,6 +73,8 @@ int childProcessCount();
 // The same without the probe's helpers, which stay idle beside the encoders while a batch runs,
 // and without a test's own sound server and its recorder (sound_server.h).
 int encoderProcessCount();
+// Each child's process id, state and command line, a line each: for a failure's message.
+std::string childProcessList();
 int openDescriptorCount();
 
 } // namespace velmora::test

@@ -322,16 +322,18 @@ TEST_F(PlayWindow, RemoveClearAnotherFileProcessAndClosingStopPlayback)
         SCOPED_TRACE(c.what);
         rowOf(other);
         main->ListView1->setCurrentItem(rowOf(input()));
-        // Only playback's encoder runs from here on.
-        ASSERT_TRUE(waitUntil([&] { return shownPlan() && main->preview->queue().idle(); }));
+        // Only playback's encoder runs from here on: both files are worked out (a row added is
+        // handed to the decoding once the event loop turns).
+        ASSERT_TRUE(waitUntil([&] {
+            PreviewQueue& queue = main->preview->queue();
+            return shownPlan() && queue.result(other) != nullptr && queue.idle();
+        }));
         playAndHear();
         c.act();
         // A new selection is followed once the event loop turns.
         EXPECT_TRUE(waitUntil([&] { return !controls().playing(); }, 1000));
         EXPECT_FALSE(controls().playButton()->isChecked());
-        // Playback's encoder is ended and reaped at once; the list's own decoding of what is
-        // selected next may take a moment to settle.
-        EXPECT_TRUE(waitUntil([] { return test::encoderProcessCount() == 0; }, 2000));
+        EXPECT_EQ(test::encoderProcessCount(), 0) << test::childProcessList();
     }
     // Closing the window while it plays.
     main->ListView1->setCurrentItem(rowOf(input()));
