@@ -27,23 +27,43 @@ std::string bannerVersion(std::string_view text)
     return std::string(rest.substr(0, rest.find_first_of(" \t\r\n")));
 }
 
-bool checkclient(std::string& code)
+ClientCheck::ClientCheck() : run_(std::make_unique<ClientRun>()) {}
+
+ClientCheck::~ClientCheck() = default;
+
+void ClientCheck::start()
 {
     const std::string program = clientpath();
-    std::string previous;
     RunHooks hooks;
-    hooks.start = [&previous] { previous.clear(); };
-    hooks.chunk = [&previous](const std::string& chunk, RunState& state) {
-        if (bannerSeen(previous, chunk)) {
-            setEncoderVersion(bannerVersion(previous + chunk));
+    hooks.start = [this] { previous_.clear(); };
+    hooks.chunk = [this](const std::string& chunk, RunState& state) {
+        if (bannerSeen(previous_, chunk)) {
+            setEncoderVersion(bannerVersion(previous_ + chunk));
             state.result = true;
             state.endRun = true;
         } else {
-            previous = chunk;
+            previous_ = chunk;
         }
     };
-    return runclient(Command{{program}, program}, hooks, RunCodes{"001", "002", "003", "004"},
-                     code);
+    started_ = run_->start(Command{{program}, program}, hooks, RunCodes{"001", "002", "003", "004"},
+                           startCode_);
+}
+
+bool ClientCheck::finish(std::string& code)
+{
+    if (!started_) {
+        code = startCode_;
+        return false;
+    }
+    started_ = false;
+    return run_->finish(code);
+}
+
+bool checkclient(std::string& code)
+{
+    ClientCheck check;
+    check.start();
+    return check.finish(code);
 }
 
 } // namespace velmora

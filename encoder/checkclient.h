@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,29 @@ std::string bannerVersion(std::string_view text);
 // On a failure to run it, `code` receives "001" to "004"; an encoder that ends without the banner
 // leaves `code` untouched. The version that the banner names becomes encoderVersion().
 bool checkclient(std::string& code);
+
+class ClientRun;
+
+// checkclient in two halves, for a start-up that builds its windows while the encoder starts:
+// start() starts the encoder and returns at once; finish() waits for the banner and answers as
+// checkclient does. The encoder still running when the object goes is ended.
+class ClientCheck
+{
+public:
+    ClientCheck();
+    ~ClientCheck();
+    ClientCheck(const ClientCheck&) = delete;
+    ClientCheck& operator=(const ClientCheck&) = delete;
+
+    void start();
+    // After start(), once: as checkclient(code).
+    bool finish(std::string& code);
+
+private:
+    std::unique_ptr<ClientRun> run_;
+    bool started_ = false;
+    std::string startCode_; // why the encoder could not be started
+    std::string previous_;  // the chunk before the current one
+};
 
 } // namespace velmora

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace velmora
@@ -70,56 +71,86 @@ bool channelCreationFailed(const QProcess& process)
 
 } // namespace
 
-bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
-               std::string& code)
-{
-    // Ours from here: closed once the child holds its own, and on every way out.
-    Descriptor inherited(hooks.inheritedDescriptor);
-    if (command.args.empty()) {
-        code = codes.start;
-        return false;
+struct ClientRun::Run {
+    Run(const RunHooks& runHooks, const RunCodes& runCodes)
+        : inherited(runHooks.inheritedDescriptor), hooks(runHooks), codes(runCodes)
+    {
     }
+
+    // Ours from here: closed once the child holds its own, and on every way out.
+    Descriptor inherited;
+    RunHooks hooks;
+    RunCodes codes;
+    Pipe output;
+    std::unique_ptr<ChildSetup> setup;
+    QProcess process;
+    // Declared last, so that it ends the group before anything else of the run goes.
+    ChildRelease release{process};
+};
+
+ClientRun::ClientRun() = default;
+ClientRun::~ClientRun() = default;
+
+bool ClientRun::start(const Command& command, const RunHooks& hooks, const RunCodes& codes,
+                      std::string& code)
+{
+    run_ = std::make_unique<Run>(hooks, codes);
+    // Whatever a failed start made goes at once.
+    auto fail = [&](const std::string& failure) {
+        code = failure;
+        run_.reset();
+        return false;
+    };
+    if (command.args.empty())
+        return fail(codes.start);
 
     // The output comes through a pipe of our own rather than QProcess's channels: QProcess reads
     // everything the child writes into memory at once, while this pipe is read a chunk per pass,
     // so a child that writes faster than the hooks consume blocks in the kernel instead.
-    Pipe output;
-    if (!output.open()) {
-        code = codes.pipe;
-        return false;
-    }
+    Pipe& output = run_->output;
+    if (!output.open())
+        return fail(codes.pipe);
     ::fcntl(output.read.get(), F_SETFL, ::fcntl(output.read.get(), F_GETFL) | O_NONBLOCK);
 
-    ChildSetup setup(command.args, output.write.get(), inherited.get());
+    run_->setup =
+        std::make_unique<ChildSetup>(command.args, output.write.get(), run_->inherited.get());
 
-    QProcess process;
+    QProcess& process = run_->process;
     // The encoder must not read our standard input (ffmpeg takes keys from it); its output and
     // errors are pointed at our pipe in the child.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier([&setup] { setup.inChild(); });
+    process.setChildProcessModifier([setup = run_->setup.get()] { setup->inChild(); });
 
     QStringList arguments;
     for (std::size_t i = 1; i < command.args.size(); ++i)
         arguments << QFile::decodeName(QByteArray::fromStdString(command.args[i]));
 
-    ChildRelease release(process);
     process.start(QFile::decodeName(QByteArray::fromStdString(command.args.front())), arguments,
                   QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
-        code = channelCreationFailed(process) ? codes.pipe : codes.start;
-        return false;
-    }
-    release.started();
+    if (!process.waitForStarted(-1))
+        return fail(channelCreationFailed(process) ? codes.pipe : codes.start);
+    run_->release.started();
     // The child holds its own copy: the pipe's end is now the child's end.
-    inherited.close();
-
-    // Wakes the waiting pass below when output arrives.
-    QSocketNotifier readable(output.read.get(), QSocketNotifier::Read);
+    run_->inherited.close();
 
     if (hooks.start)
         hooks.start();
+    return true;
+}
+
+bool ClientRun::finish(std::string& code)
+{
+    // Whatever way this ends, the run goes with it.
+    const std::unique_ptr<Run> run = std::move(run_);
+    const RunHooks& hooks = run->hooks;
+    const RunCodes& codes = run->codes;
+    QProcess& process = run->process;
+    const int output = run->output.read.get();
+
+    // Wakes the waiting pass below when output arrives.
+    QSocketNotifier readable(output, QSocketNotifier::Read);
 
     RunState state{false, false, code};
     char buffer[chunkSize];
@@ -127,7 +158,7 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
         if (hooks.stop) {
             bool stoppedResult = false;
             if (hooks.stop(stoppedResult)) {
-                release.release();
+                run->release.release();
                 return stoppedResult;
             }
         }
@@ -135,7 +166,7 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
         // Looked at before reading: output written before the child ended is in the pipe by
         // the time its end is known, so a read that then finds nothing has seen everything.
         const bool ended = process.state() == QProcess::NotRunning;
-        const ssize_t count = ::read(output.read.get(), buffer, chunkSize);
+        const ssize_t count = ::read(output, buffer, chunkSize);
         if (count > 0) {
             const std::string chunk(buffer, ::strnlen(buffer, static_cast<std::size_t>(count)));
             if (hooks.chunk)
@@ -163,6 +194,13 @@ bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& co
         // happens (output, the child's end, a click) instead of spinning.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+}
+
+bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
+               std::string& code)
+{
+    ClientRun run;
+    return run.start(command, hooks, codes, code) && run.finish(code);
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "encoder/command.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace velmora
@@ -54,5 +55,29 @@ inline constexpr int chunkSize = 512;
 // as fast as the hooks consume it, so a child that floods it waits instead of filling memory.
 bool runclient(const Command& command, const RunHooks& hooks, const RunCodes& codes,
                std::string& code);
+
+// runclient in two halves, for a caller with work of its own to do while the child starts up:
+// start() starts the child, finish() then reads its output as runclient does. The child's output
+// waits in the pipe meanwhile (and a child that fills the pipe waits too). Whatever of the run is
+// still there when the object goes, finished or not, is ended as runclient ends it.
+class ClientRun
+{
+public:
+    ClientRun();
+    ~ClientRun();
+    ClientRun(const ClientRun&) = delete;
+    ClientRun& operator=(const ClientRun&) = delete;
+
+    // Starts the child; false, with `code` set from `codes`, when it cannot be started. The hooks
+    // are kept (copied) for finish(); what they refer to must outlive it.
+    bool start(const Command& command, const RunHooks& hooks, const RunCodes& codes,
+               std::string& code);
+    // After a successful start(): what runclient returns for the run. Called at most once.
+    bool finish(std::string& code);
+
+private:
+    struct Run;
+    std::unique_ptr<Run> run_;
+};
 
 } // namespace velmora

@@ -7,6 +7,10 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 using namespace velmora;
 using velmora::test::FakeEncoder;
 
@@ -51,6 +55,64 @@ TEST(CheckClient, GoesOnAsSoonAsTheBannerIsSeenAndLeavesNoChild)
     std::string code;
     EXPECT_TRUE(checkclient(code));
     EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(velmora::test::childProcessCount(), children);
+}
+
+TEST(CheckClient, InTwoHalvesTheBannerWaitsWhileTheCallerWorks)
+{
+    // The encoder prints its banner and ends while the caller is busy and reads nothing.
+    FakeEncoder fake("out ffmpeg v\ndrain\nout ersion 6.1.1 Copyright\nexit 0\n");
+    const int children = velmora::test::childProcessCount();
+    ClientCheck check;
+    check.start();
+    EXPECT_EQ(velmora::test::childProcessCount(), children + 1) << "started before finish()";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string code;
+    EXPECT_TRUE(check.finish(code));
+    EXPECT_EQ(code, "");
+    EXPECT_EQ(encoderVersion(), "6.1.1");
+    EXPECT_EQ(fake.starts(), 1);
+    EXPECT_EQ(velmora::test::childProcessCount(), children);
+}
+
+TEST(CheckClient, InTwoHalvesFailuresAnswerAsTheWholeCheck)
+{
+    struct Case {
+        const char* name;
+        const char* script; // nullptr: no encoder at all
+        bool found;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"no encoder", nullptr, false, "002"},
+        {"no banner", "out usage: ffmpeg [options]\nexit 1\n", false, ""},
+        {"banner", "out ffmpeg version 5.1\n", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEncoder fake(c.script ? c.script : "");
+        if (!c.script)
+            std::filesystem::remove(fake.clientPath());
+        std::string whole;
+        EXPECT_EQ(checkclient(whole), c.found);
+        EXPECT_EQ(whole, c.code);
+        ClientCheck check;
+        check.start();
+        std::string halves;
+        EXPECT_EQ(check.finish(halves), c.found);
+        EXPECT_EQ(halves, c.code);
+    }
+}
+
+TEST(CheckClient, ACheckNeverFinishedLeavesNoChild)
+{
+    FakeEncoder fake("hang\n");
+    const int children = velmora::test::childProcessCount();
+    {
+        ClientCheck check;
+        check.start();
+        EXPECT_EQ(velmora::test::childProcessCount(), children + 1);
+    }
     EXPECT_EQ(velmora::test::childProcessCount(), children);
 }
 
