@@ -45,7 +45,8 @@ qint64 PipeSource::readData(char* data, qint64 maxSize)
     if (fd_ < 0 || room <= 0 || atEnd())
         return 0;
     auto held = static_cast<qint64>(partial_.size());
-    std::memcpy(data, partial_.data(), partial_.size());
+    if (!partial_.empty())
+        std::memcpy(data, partial_.data(), partial_.size());
     partial_.clear();
     while (held < room) {
         const ssize_t n = ::read(fd_, data + held, static_cast<std::size_t>(room - held));

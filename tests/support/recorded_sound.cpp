@@ -57,7 +57,8 @@ Stereo decodedStereo(const std::string& path)
         return samples;
     const QByteArray bytes = process.readAllStandardOutput();
     samples.resize(static_cast<std::size_t>(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
     return samples;
 }
 

@@ -148,7 +148,8 @@ std::vector<float> SoundServer::stopRecording()
         return samples;
     const QByteArray bytes = file.readAll();
     samples.resize(static_cast<std::size_t>(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
     return samples;
 }
 
