@@ -41,11 +41,11 @@ template <typename Main = Tmain> struct Windows {
         // A conversion is one encoder run, as a fake encoder's script plays it: trim all reads the
         // file's levels in a run of its own first, which its own tests cover.
         main.radio_begin->setChecked(true);
-        // Every progress line moves the gauge; note which file it belonged to.
+        // Every showing moves the gauge before the dialog takes its file's index: a gauge change
+        // tells which file the showing before it belonged to, and process() adds the last one's.
         QObject::connect(progress.Gauge1, &QProgressBar::valueChanged, [this] {
-            if (progress.isVisible() &&
-                (fileindexes.empty() || fileindexes.back() != progress.fileindex))
-                fileindexes.push_back(progress.fileindex);
+            if (progress.isVisible())
+                noteFileShown();
         });
     }
     ~Windows() { qobject_cast<VelmoraApplication*>(qApp)->setDialogs(nullptr); }
@@ -75,6 +75,14 @@ template <typename Main = Tmain> struct Windows {
         for (int waited = 0; main.Timer_endmsg->isActive() && waited < 10000; waited += 5)
             QTest::qWait(5);
         QTest::qWait(5);
+        if (!fileindexes.empty())
+            noteFileShown();
+    }
+
+    void noteFileShown()
+    {
+        if (fileindexes.empty() || fileindexes.back() != progress.fileindex)
+            fileindexes.push_back(progress.fileindex);
     }
 
     int count(const QString& text) const
