@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velmora and runs every test through CTest: once in a normal
-# build and once with AddressSanitizer and UndefinedBehaviorSanitizer. The normal build's tests
-# also install the program and build its Debian package.
+# Installs what is missing, builds Velmora and runs every test through CTest: every test of the
+# program once, in a build with AddressSanitizer and UndefinedBehaviorSanitizer; then the program
+# as it is shipped (optimized, no sanitizers), whose tests install it and build its Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF \
+    -DVELMORA_INSTALL_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -19,10 +27,3 @@ if [ "$(id -u)" -eq 0 ]; then
     tests/install/check_system_install.sh build/package/velmora_*.deb \
         build/tests/install/libstartup_observer.so
 fi
-
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
