@@ -498,60 +498,95 @@ INSTANTIATE_TEST_SUITE_P(Corpus, RealFiles, testing::ValuesIn(test::corpusFiles(
                          });
 
 // Every encoder from every common rate and from mono, stereo and 5.1: nothing fails, and what an
-// encoder cannot take becomes the nearest it can.
-TEST(RealRatesAndChannels, EveryFormatTakesEveryRateAndLayout)
+// encoder cannot take becomes the nearest it can. PCM takes any rate and layout (the corpus shows
+// it keeps them); FLAC stands for them.
+std::vector<TargetFormat> lossyFormatsAndFlac()
 {
-    QTemporaryDir in, out;
+    std::vector<TargetFormat> formats;
+    for (const TargetFormat& format : targetFormats)
+        if (!format.keepsDepth || std::string(format.item) == "*.FLAC")
+            formats.push_back(format);
+    return formats;
+}
+
+class RealRatesAndChannels : public testing::TestWithParam<TargetFormat>
+{
+protected:
     struct Source {
         int rate;
-        const char* layout;
         int channels;
         std::string path;
+        Tffinfo info; // probed once: the probe is the same whatever the output
     };
-    std::vector<Source> sources;
-    std::vector<std::pair<QString, QStringList>> generate;
-    for (const int rate : {8000, 22050, 44100, 48000, 88200, 96000, 192000}) {
-        for (const auto& [layout, channels] :
-             {std::pair{"mono", 1}, std::pair{"stereo", 2}, std::pair{"5.1", 6}}) {
-            const QString name = QStringLiteral("r%1_%2.wav").arg(rate).arg(channels);
-            sources.push_back({rate, layout, channels, in.filePath(name).toStdString()});
-            generate.push_back(test::ffmpegRun(
-                {"-y", "-f", "lavfi", "-i",
-                 QStringLiteral("sine=frequency=440:sample_rate=%1:duration=0.5").arg(rate), "-af",
-                 QStringLiteral("aformat=channel_layouts=%1").arg(layout), "-c:a", "pcm_s16le",
-                 in.filePath(name)}));
+
+    static void SetUpTestSuite()
+    {
+        in_ = std::make_unique<QTemporaryDir>();
+        std::vector<std::pair<QString, QStringList>> generate;
+        for (const int rate : {8000, 22050, 44100, 48000, 88200, 96000, 192000}) {
+            for (const auto& [layout, channels] :
+                 {std::pair{"mono", 1}, std::pair{"stereo", 2}, std::pair{"5.1", 6}}) {
+                const QString name = QStringLiteral("r%1_%2.wav").arg(rate).arg(channels);
+                sources_.push_back({rate, channels, in_->filePath(name).toStdString(), {}});
+                generate.push_back(test::ffmpegRun(
+                    {"-y", "-f", "lavfi", "-i",
+                     QStringLiteral("sine=frequency=440:sample_rate=%1:duration=0.5").arg(rate),
+                     "-af", QStringLiteral("aformat=channel_layouts=%1").arg(layout), "-c:a",
+                     "pcm_s16le", in_->filePath(name)}));
+            }
+        }
+        ASSERT_TRUE(test::runAll(generate, 2));
+        test::OneFile host;
+        for (Source& source : sources_) {
+            std::string reason;
+            ASSERT_TRUE(getfileinfo(reason, source.path, source.info, host.description))
+                << source.path << ": " << reason;
+            source.info.filename = source.path;
         }
     }
-    ASSERT_TRUE(test::runAll(generate, 2));
+    static void TearDownTestSuite()
+    {
+        sources_.clear();
+        in_.reset();
+    }
 
+    static std::unique_ptr<QTemporaryDir> in_;
+    static std::vector<Source> sources_;
+};
+
+std::unique_ptr<QTemporaryDir> RealRatesAndChannels::in_;
+std::vector<RealRatesAndChannels::Source> RealRatesAndChannels::sources_;
+
+TEST_P(RealRatesAndChannels, EveryRateAndLayoutBecomesWhatTheFormatHolds)
+{
+    const TargetFormat& format = GetParam();
+    const std::string extension = QString(format.item).mid(2).toLower().toStdString();
+    QTemporaryDir out;
     test::OneFile host;
     test::RecordedProgress progress;
     host.settings.outputFolder = out.path().toStdString();
     host.settings.mode = Mode::padEnd; // one second of silence added
     host.settings.convertFormat = true;
-    for (const TargetFormat& format : targetFormats) {
-        const std::string extension = QString(format.item).mid(2).toLower().toStdString();
-        // PCM takes any rate and layout (the corpus shows it keeps them); FLAC stands for them.
-        if (format.keepsDepth && extension != "flac")
-            continue;
-        host.settings.format = format.item;
-        for (const Source& source : sources) {
-            SCOPED_TRACE(fs::path(source.path).filename().string() + " to " + format.item);
-            Tffinfo info;
-            std::string reason;
-            ASSERT_TRUE(getfileinfo(reason, source.path, info, host.description)) << reason;
-            info.filename = source.path;
-            ASSERT_TRUE(test::convertOne(reason, info, host.settings, progress)) << reason;
-            const std::string path = out.path().toStdString() + "/" +
-                                     fs::path(source.path).stem().string() + "." + extension;
-            const QJsonObject audio = test::describe(path)["streams"][0].toObject();
-            const int changed = outputSampleRate(extension, source.rate, true);
-            EXPECT_EQ(audio["sample_rate"].toString().toInt(), changed ? changed : source.rate);
-            EXPECT_EQ(audio["channels"].toInt(), std::min(source.channels, format.maxChannels));
-            fs::remove(path);
-        }
+    host.settings.format = format.item;
+    ASSERT_EQ(sources_.size(), 21u);
+    for (const Source& source : sources_) {
+        SCOPED_TRACE(fs::path(source.path).filename().string() + " to " + format.item);
+        std::string reason;
+        ASSERT_TRUE(test::convertOne(reason, source.info, host.settings, progress)) << reason;
+        const std::string path = out.path().toStdString() + "/" +
+                                 fs::path(source.path).stem().string() + "." + extension;
+        const QJsonObject audio = test::describe(path)["streams"][0].toObject();
+        const int changed = outputSampleRate(extension, source.rate, true);
+        EXPECT_EQ(audio["sample_rate"].toString().toInt(), changed ? changed : source.rate);
+        EXPECT_EQ(audio["channels"].toInt(), std::min(source.channels, format.maxChannels));
+        fs::remove(path);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, RealRatesAndChannels, testing::ValuesIn(lossyFormatsAndFlac()),
+                         [](const testing::TestParamInfo<TargetFormat>& info) {
+                             return QString(info.param.item).mid(2).toLower().toStdString();
+                         });
 
 } // namespace
 } // namespace velmora

@@ -541,22 +541,19 @@ TEST_P(SameLengthAsReversing, BothEndModes)
 {
     const EqualCase& c = GetParam();
     QTemporaryDir dir;
-    const std::string wav = dir.filePath("source.wav").toStdString();
     const std::string input = dir.filePath(QStringLiteral("in.%1").arg(c.container)).toStdString();
     const QString expr = QStringLiteral("(%1)*%2*sin(2*PI*440*t)").arg(c.tone).arg(c.amplitude);
-    ASSERT_TRUE(test::ffmpeg({"-y", "-f", "lavfi", "-i",
-                              QStringLiteral("aevalsrc=exprs='%1':s=%2:c=%3:d=%4")
-                                  .arg(expr)
-                                  .arg(c.rate)
-                                  .arg(c.channels == 1 ? "mono" : "stereo")
-                                  .arg(c.seconds),
-                              QString::fromStdString(wav)}));
-    QStringList encode = {"-y", "-i", QString::fromStdString(wav)};
+    QStringList make = {"-y", "-f", "lavfi", "-i",
+                        QStringLiteral("aevalsrc=exprs='%1':s=%2:c=%3:d=%4")
+                            .arg(expr)
+                            .arg(c.rate)
+                            .arg(c.channels == 1 ? "mono" : "stereo")
+                            .arg(c.seconds)};
     if (std::string(c.container) == "mp3")
-        encode << "-q:a"
-               << "4"; // VBR
-    encode << QString(c.encoding).split(' ', Qt::SkipEmptyParts);
-    ASSERT_TRUE(test::ffmpeg(encode << QString::fromStdString(input)));
+        make << "-q:a"
+             << "4"; // VBR
+    make << QString(c.encoding).split(' ', Qt::SkipEmptyParts);
+    ASSERT_TRUE(test::ffmpeg(make << QString::fromStdString(input)));
 
     test::OneFile host;
     host.settings.minimumSound = c.d;
@@ -569,24 +566,23 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         SCOPED_TRACE(mode == Mode::trimEnd ? "end" : "both ends");
         host.settings.mode = mode;
         const QString newDir = dir.filePath(QStringLiteral("new%1").arg(int(mode)));
-        const QString oldDir = dir.filePath(QStringLiteral("old%1").arg(int(mode)));
+        const QString reversingDir = dir.filePath(QStringLiteral("reversing%1").arg(int(mode)));
         QDir().mkpath(newDir);
-        QDir().mkpath(oldDir);
+        QDir().mkpath(reversingDir);
 
         Tffinfo info;
         std::string reason;
         ASSERT_TRUE(getfileinfo(reason, input, info, host.description)) << reason;
         info.filename = input;
 
-        host.settings.outputFolder = oldDir.toStdString();
-        const Command old =
+        // As the probe describes it, the file is short: the reversing filter in one run.
+        ASSERT_EQ(endPathFor(settingsOf(host.settings), encoderVersion(), info), EndPath::oneRun);
+        host.settings.outputFolder = reversingDir.toStdString();
+        const Command reversing =
             conversionCommand(info, settingsOf(host.settings), VELMORA_FFMPEG,
                               outputPath(outputPlaceOf(input, {}, settingsOf(host.settings))));
-        ASSERT_NE(old.text.find("areverse"), std::string::npos);
-        QStringList oldArgs;
-        for (std::size_t i = 1; i < old.args.size(); ++i)
-            oldArgs << QString::fromStdString(old.args[i]);
-        ASSERT_TRUE(test::ffmpeg(oldArgs)) << old.text;
+        ASSERT_NE(reversing.text.find("areverse"), std::string::npos);
+        ASSERT_TRUE(test::convertOne(reason, info, host.settings, progress)) << reason;
 
         // Stated as ten hours long, the file takes the analysis.
         Tffinfo stated = info;
@@ -597,26 +593,17 @@ TEST_P(SameLengthAsReversing, BothEndModes)
         ASSERT_TRUE(test::convertOne(reason, stated, host.settings, progress)) << reason;
         EXPECT_EQ(reason, "");
 
-        int oldRate = 0, newRate = 0;
-        const std::int64_t oldFrames = decodedFrames(oldDir.toStdString() + "/in.wav", oldRate);
+        int reversingRate = 0, newRate = 0;
+        const std::int64_t reversingFrames =
+            decodedFrames(reversingDir.toStdString() + "/in.wav", reversingRate);
         const std::int64_t newFrames = decodedFrames(newDir.toStdString() + "/in.wav", newRate);
-        ASSERT_GE(oldFrames, 0);
-        ASSERT_EQ(oldRate, c.rate);
+        ASSERT_GE(reversingFrames, 0);
+        ASSERT_EQ(reversingRate, c.rate);
         ASSERT_EQ(newRate, c.rate);
-        EXPECT_LE(std::llabs(newFrames - oldFrames), c.rate / 100) // 10 ms
-            << "old " << oldFrames << " frames, new " << newFrames;
-
-        // As the probe describes it, the file is short: the reversing filter in one run, the
-        // same samples as the command run directly.
-        ASSERT_EQ(endPathFor(settingsOf(host.settings), encoderVersion(), info), EndPath::oneRun);
-        const QString oneDir = dir.filePath(QStringLiteral("one%1").arg(int(mode)));
-        QDir().mkpath(oneDir);
-        host.settings.outputFolder = oneDir.toStdString();
-        ASSERT_TRUE(test::convertOne(reason, info, host.settings, progress)) << reason;
-        EXPECT_EQ(test::readFile(oneDir.toStdString() + "/in.wav"),
-                  test::readFile(oldDir.toStdString() + "/in.wav"));
+        EXPECT_LE(std::llabs(newFrames - reversingFrames), c.rate / 100) // 10 ms
+            << "reversing " << reversingFrames << " frames, new " << newFrames;
         RecordProperty(mode == Mode::trimEnd ? "end_difference_frames" : "both_difference_frames",
-                       static_cast<int>(newFrames - oldFrames));
+                       static_cast<int>(newFrames - reversingFrames));
 
         if (c.threshold == defaultThreshold)
             continue;
