@@ -1,5 +1,6 @@
 // Shows the real main window with three files in its list and saves a picture of it, for a
 // person to look at: main_window_shot <png> [<folder for the three files>].
+#include "tests/support/audio_files.h"
 #include "tests/support/picture_windows.h"
 #include "ui/p_progress.h"
 
@@ -19,24 +20,33 @@ int main(int argc, char* argv[])
     velmora::Tmain& main = forms.main;
     velmora::Tabout& about = forms.about;
 
+    // Real audio, so that the "After" column and the waveform show what they would: tones with
+    // silence between them, in three formats.
     QTemporaryDir dir;
     const struct {
         const char* name;
-        qint64 size;
-    } files[] = {{"Interview - part 1.wav", 5300000},
-                 {"Morning birds (field recording).mp3", 812345},
-                 {"Ständchen.flac", 23456789}};
+        const char* tones;
+        double seconds;
+    } files[] = {
+        {"Interview - part 1.wav", "between(t,0.8,4.5)+between(t,5.6,9.2)+between(t,10,14)", 15},
+        {"Morning birds (field recording).mp3", "between(t,0.3,2)+between(t,3.5,6)", 7},
+        {"Ständchen.flac", "between(t,1.5,11)+between(t,12.5,19)", 21},
+    };
+    QDir().mkpath(dir.filePath(QStringLiteral("Music")));
     for (const auto& f : files) {
-        QDir().mkpath(dir.filePath(QStringLiteral("Music")));
         const QString path = dir.filePath(QStringLiteral("Music/") + QString::fromUtf8(f.name));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.resize(f.size);
-        file.close();
+        const QString source =
+            QStringLiteral("aevalsrc=exprs='(%1)*0.4*sin(2*PI*330*t)':s=44100:c=stereo")
+                .arg(QString::fromLatin1(f.tones));
+        if (!velmora::test::makeAudio(QFile::encodeName(path).toStdString(), source, f.seconds)) {
+            std::fprintf(stderr, "main_window_shot: ffmpeg could not make %s\n", f.name);
+            return 1;
+        }
         main.add_file_b(QFile::encodeName(path).toStdString());
     }
     main.show();
-    QTimer::singleShot(800, [&] {
+    // The column reads the files once they are listed: wait for it.
+    QTimer::singleShot(2500, [&] {
         main.grab().save(QString::fromLocal8Bit(argv[1]));
         if (argc > 2 && QString::fromLatin1(argv[2]) == QLatin1String("about")) {
             QTimer::singleShot(500, [&] {
