@@ -4,11 +4,15 @@
 
 #include "ui/dialogs.h"
 #include "ui/forms.h"
+#include "ui/list_preview.h"
 #include "ui/velmora_application.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace velmora::test
 {
@@ -35,6 +39,23 @@ inline bool hasArguments(int argc, int count, const char* usage)
         return true;
     std::fprintf(stderr, "usage: %s\n", usage);
     return false;
+}
+
+// Calls `then` once the main window's "After" column and waveform are worked out, or after a
+// minute: a picture taken sooner shows them half done.
+inline void whenPreviewDone(Tmain& main, std::function<void()> then)
+{
+    auto* poll = new QTimer(&main);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(poll, &QTimer::timeout, [&main, poll, clock, then = std::move(then)] {
+        if (!(main.preview->queue().idle() && main.preview->upToDate()) && clock.elapsed() <= 60000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        then();
+    });
+    poll->start(100);
 }
 
 } // namespace velmora::test

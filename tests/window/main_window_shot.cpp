@@ -45,8 +45,7 @@ int main(int argc, char* argv[])
         main.add_file_b(QFile::encodeName(path).toStdString());
     }
     main.show();
-    // The column reads the files once they are listed: wait for it.
-    QTimer::singleShot(2500, [&] {
+    velmora::test::whenPreviewDone(main, [&] {
         main.grab().save(QString::fromLocal8Bit(argv[1]));
         if (argc > 2 && QString::fromLatin1(argv[2]) == QLatin1String("about")) {
             QTimer::singleShot(500, [&] {

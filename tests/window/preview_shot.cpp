@@ -2,12 +2,9 @@
 // the "After" column and the waveform are worked out, and saves a picture of the window, for a
 // person to look at: preview_shot <png> <mode 0-6>[a] <file>... ("a": the automatic threshold).
 #include "tests/support/picture_windows.h"
-#include "ui/list_preview.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QRadioButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -31,15 +28,9 @@ int main(int argc, char* argv[])
                                              QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
     main.show();
-    QElapsedTimer clock;
-    clock.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if ((main.preview->queue().idle() && main.preview->upToDate()) || clock.elapsed() > 60000) {
-            main.grab().save(QString::fromLocal8Bit(argv[1]));
-            windows.app.quit();
-        }
+    velmora::test::whenPreviewDone(main, [&] {
+        main.grab().save(QString::fromLocal8Bit(argv[1]));
+        windows.app.quit();
     });
-    poll.start(100);
     return windows.app.exec();
 }
